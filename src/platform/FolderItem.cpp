@@ -1,0 +1,250 @@
+#include "platform/FolderItem.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <random>
+
+namespace fs = std::filesystem;
+
+namespace platform {
+
+namespace {
+Error ioError(const std::string &what, const fs::path &path, int err = errno)
+{
+    return makeError(Error::Code::Io, what + ": " + std::strerror(err), path.string());
+}
+
+bool writeAll(int fd, const std::uint8_t *data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+} // namespace
+
+std::string FolderItem::absolutePath() const
+{
+    std::error_code ec;
+    const fs::path abs = fs::absolute(m_path, ec);
+    return (ec ? m_path : abs).lexically_normal().string();
+}
+
+FolderItem FolderItem::child(const std::string &name) const
+{
+    if (isNull() || name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+        name.find('\0') != std::string::npos)
+        return {};
+    return FolderItem(m_path / name);
+}
+
+bool FolderItem::exists() const
+{
+    std::error_code ec;
+    return !isNull() && fs::exists(fs::symlink_status(m_path, ec));
+}
+
+bool FolderItem::isDirectory() const
+{
+    std::error_code ec;
+    return !isNull() && fs::is_directory(fs::symlink_status(m_path, ec));
+}
+
+bool FolderItem::isLink() const
+{
+    std::error_code ec;
+    return !isNull() && fs::is_symlink(fs::symlink_status(m_path, ec));
+}
+
+std::uint64_t FolderItem::length() const
+{
+    struct stat st {};
+    if (isNull() || ::lstat(m_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return 0;
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::optional<std::chrono::system_clock::time_point> FolderItem::modificationDate() const
+{
+    struct stat st {};
+    if (isNull() || ::lstat(m_path.c_str(), &st) != 0)
+        return std::nullopt;
+    return std::chrono::system_clock::time_point(std::chrono::seconds(st.st_mtim.tv_sec) +
+                                                 std::chrono::nanoseconds(st.st_mtim.tv_nsec));
+}
+
+std::vector<FolderItem> FolderItem::children() const
+{
+    std::vector<FolderItem> items;
+    if (!isDirectory())
+        return items;
+    std::error_code ec;
+    for (fs::directory_iterator it(m_path, ec), end; !ec && it != end; it.increment(ec))
+        items.emplace_back(it->path());
+    std::sort(items.begin(), items.end(),
+              [](const FolderItem &a, const FolderItem &b) { return a.m_path.filename() < b.m_path.filename(); });
+    return items;
+}
+
+Result<void> FolderItem::createAsFolder(bool withParents) const
+{
+    if (isNull())
+        return makeError(Error::Code::Failed, "no folder given");
+    std::error_code ec;
+    if (withParents)
+        fs::create_directories(m_path, ec);
+    else
+        fs::create_directory(m_path, ec);
+    if (ec)
+        return makeError(Error::Code::Io, "cannot create folder: " + ec.message(), m_path.string());
+    if (!isDirectory())
+        return makeError(Error::Code::Io, "not a folder", m_path.string());
+    return {};
+}
+
+Result<void> FolderItem::remove() const
+{
+    if (isNull())
+        return {};
+    if (::unlink(m_path.c_str()) == 0 || errno == ENOENT)
+        return {};
+    if ((errno == EISDIR || errno == EPERM) && ::rmdir(m_path.c_str()) == 0)
+        return {};
+    return ioError("cannot delete", m_path);
+}
+
+Result<std::vector<std::uint8_t>> FolderItem::readAll(std::uint64_t ceiling) const
+{
+    const int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return ioError(errno == ENOENT ? "missing" : "cannot open", m_path);
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t buffer[65536];
+    Result<std::vector<std::uint8_t>> result = std::vector<std::uint8_t>{};
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            result = ioError("cannot read", m_path);
+            break;
+        }
+        if (n == 0) {
+            result = std::move(bytes);
+            break;
+        }
+        if (bytes.size() + static_cast<std::size_t>(n) > ceiling) {
+            result = makeError(Error::Code::Refused, "file larger than " + std::to_string(ceiling) + " bytes",
+                               m_path.string());
+            break;
+        }
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+    ::close(fd);
+    return result;
+}
+
+Result<void> FolderItem::writeAtomically(std::span<const std::uint8_t> bytes, fs::perms mode) const
+{
+    TemporaryFileBeside temp(*this);
+    if (!temp.valid())
+        return temp.openError();
+    if (::fchmod(temp.fd(), static_cast<mode_t>(mode)) != 0 || !writeAll(temp.fd(), bytes.data(), bytes.size()) ||
+        ::fsync(temp.fd()) != 0)
+        return ioError("cannot write", temp.item().path());
+    return temp.commit(true);
+}
+
+Result<void> FolderItem::appendText(const std::string &text) const
+{
+    const int fd = ::open(m_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return ioError("cannot open for appending", m_path);
+    const bool ok = writeAll(fd, reinterpret_cast<const std::uint8_t *>(text.data()), text.size());
+    const int err = errno;
+    ::close(fd);
+    if (!ok)
+        return ioError("cannot append", m_path, err);
+    return {};
+}
+
+FolderItem firstFreeChild(const FolderItem &folder, const std::string &name, bool keepExtension)
+{
+    FolderItem candidate = folder.child(name);
+    if (candidate.isNull() || !candidate.exists())
+        return candidate;
+    std::string stem = name, extension;
+    const auto dot = name.rfind('.');
+    if (keepExtension && dot != std::string::npos && dot > 0) {
+        stem = name.substr(0, dot);
+        extension = name.substr(dot);
+    }
+    for (int n = 2;; ++n) {
+        candidate = folder.child(stem + " " + std::to_string(n) + extension);
+        if (!candidate.exists())
+            return candidate;
+    }
+}
+
+TemporaryFileBeside::TemporaryFileBeside(const FolderItem &destination) : m_destination(destination)
+{
+    std::random_device random;
+    const fs::path dir = destination.path().parent_path().empty() ? fs::path(".") : destination.path().parent_path();
+    for (int attempt = 0; attempt < 16 && m_fd < 0; ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".%08x.part", random());
+        const fs::path candidate = dir / ("." + destination.name() + suffix);
+        m_fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (m_fd >= 0)
+            m_temp = FolderItem(candidate);
+        else if (errno != EEXIST)
+            break;
+    }
+    if (m_fd < 0)
+        m_error = ioError("cannot create temporary file", dir);
+}
+
+TemporaryFileBeside::~TemporaryFileBeside()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (!m_committed && !m_temp.isNull())
+        ::unlink(m_temp.path().c_str());
+}
+
+Result<void> TemporaryFileBeside::commit(bool replace)
+{
+    if (m_fd < 0)
+        return m_error;
+    const int rc = ::close(m_fd);
+    m_fd = -1;
+    if (rc != 0)
+        return ioError("cannot close", m_temp.path());
+    if (replace) {
+        if (::rename(m_temp.path().c_str(), m_destination.path().c_str()) != 0)
+            return ioError("cannot rename into place", m_destination.path());
+    } else {
+        // link() fails when the destination exists, so nothing the user has is replaced.
+        if (::link(m_temp.path().c_str(), m_destination.path().c_str()) != 0)
+            return ioError("cannot move into place", m_destination.path());
+        ::unlink(m_temp.path().c_str());
+    }
+    m_committed = true;
+    return {};
+}
+
+} // namespace platform

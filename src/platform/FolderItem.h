@@ -1,0 +1,87 @@
+#pragma once
+// A reference to a file or folder that may or may not exist: a value over a filesystem path with
+// the few operations the program uses. Nothing here follows a link unless it says so. Safe to use
+// from any thread; the file system itself is the only shared state.
+
+#include "platform/Result.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class FolderItem {
+public:
+    FolderItem() = default;
+    explicit FolderItem(std::filesystem::path path) : m_path(std::move(path)) {}
+
+    bool isNull() const { return m_path.empty(); }
+    const std::filesystem::path &path() const { return m_path; }
+    std::string absolutePath() const;
+    std::string name() const { return m_path.filename().string(); }
+
+    // A child by plain name. A name holding "/" or NUL, "", "." or ".." gives a null item, so a
+    // name from outside can never lead elsewhere.
+    FolderItem child(const std::string &name) const;
+    FolderItem parent() const { return FolderItem(m_path.parent_path()); }
+
+    bool exists() const;          // the entry itself, a dangling link included
+    bool isDirectory() const;     // a real folder, not a link to one
+    bool isLink() const;
+    std::uint64_t length() const; // 0 for anything that is not a regular file
+    std::optional<std::chrono::system_clock::time_point> modificationDate() const;
+
+    // Entries in name order, as the original program's 1-based Item(i) walked them.
+    std::vector<FolderItem> children() const;
+    std::size_t count() const { return children().size(); }
+
+    Result<void> createAsFolder(bool withParents = false) const;
+    // Removes this entry alone: a file, a link (never its target) or an empty folder.
+    Result<void> remove() const;
+
+    Result<std::vector<std::uint8_t>> readAll(std::uint64_t ceiling) const;
+    // Whole or absent: writes a temporary file beside this one and renames it over, with the
+    // given permission bits. On failure the old file stays as it was.
+    Result<void> writeAtomically(std::span<const std::uint8_t> bytes, std::filesystem::perms mode =
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_write) const;
+    Result<void> appendText(const std::string &text) const;
+
+    friend bool operator==(const FolderItem &, const FolderItem &) = default;
+
+private:
+    std::filesystem::path m_path;
+};
+
+// A name for a new entry in a folder that no existing entry has: "name", "name 2", "name 3" …
+// (the suffix goes before the extension when keepExtension is set).
+FolderItem firstFreeChild(const FolderItem &folder, const std::string &name, bool keepExtension = true);
+
+// A temporary file beside a destination that removes itself unless committed.
+class TemporaryFileBeside {
+public:
+    explicit TemporaryFileBeside(const FolderItem &destination);
+    ~TemporaryFileBeside();
+    TemporaryFileBeside(const TemporaryFileBeside &) = delete;
+    TemporaryFileBeside &operator=(const TemporaryFileBeside &) = delete;
+
+    const FolderItem &item() const { return m_temp; }
+    int fd() const { return m_fd; }
+    // Closes and renames over the destination. Replace=false refuses to replace an existing file.
+    Result<void> commit(bool replace = true);
+    bool valid() const { return m_fd >= 0; }
+    const Error &openError() const { return m_error; }
+
+private:
+    FolderItem m_destination;
+    FolderItem m_temp;
+    int m_fd = -1;
+    bool m_committed = false;
+    Error m_error;
+};
+
+} // namespace platform

@@ -1,0 +1,161 @@
+#include "platform/Settings.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <mutex>
+
+extern char **environ;
+
+namespace platform {
+
+namespace {
+
+// The one table of defaults. The vendor service stays silent until an address is configured.
+const std::map<std::string, std::string> &defaults()
+{
+    static const std::map<std::string, std::string> table = {
+        {"ServerUrl", ""},
+        {"CompanyKey", ""},
+        {"CompanyName", "Velistra Software"},
+        {"CompanyEmail", "support@velistra.example"},
+        {"CompanyUrl", "http://www.velistra.example"},
+        {"ServerLoggingOnHVX", "true"},
+        {"ProgramEncryptionSeed", ""},
+        {"TraceLogOn", "false"},
+        // Which handheld backend the stand-in for MobileDevice uses: "imobiledevice", "simulated", "none".
+        {"MobileDeviceBackend", "imobiledevice"},
+        {"SimulatedHandheldFolder", ""},
+        {"UpdatePublicKey", ""},
+    };
+    return table;
+}
+
+std::string trim(std::string s)
+{
+    auto notSpace = [](unsigned char c) { return !std::isspace(c); };
+    s.erase(s.begin(), std::find_if(s.begin(), s.end(), notSpace));
+    s.erase(std::find_if(s.rbegin(), s.rend(), notSpace).base(), s.end());
+    return s;
+}
+
+std::mutex g_mutex;
+std::unique_ptr<Settings> g_instance;
+std::unique_ptr<Settings> g_override;
+
+std::map<std::string, std::string> processEnvironment()
+{
+    std::map<std::string, std::string> env;
+    for (char **e = environ; e && *e; ++e) {
+        std::string entry(*e);
+        const auto eq = entry.find('=');
+        if (eq != std::string::npos && entry.rfind("VELISTRA_", 0) == 0)
+            env[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    return env;
+}
+
+std::string configPath()
+{
+    const char *xdg = std::getenv("XDG_CONFIG_HOME");
+    const char *home = std::getenv("HOME");
+    std::string base = xdg && *xdg ? xdg : std::string(home ? home : "") + "/.config";
+    return base + "/velistra/settings.ini";
+}
+
+} // namespace
+
+std::string Settings::environmentName(const std::string &key)
+{
+    std::string name = "VELISTRA_";
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(key[i]);
+        const bool boundary = i > 0 && std::isupper(c) &&
+                              (std::islower(static_cast<unsigned char>(key[i - 1])) ||
+                               (i + 1 < key.size() && std::islower(static_cast<unsigned char>(key[i + 1])) &&
+                                std::isupper(static_cast<unsigned char>(key[i - 1]))));
+        if (boundary)
+            name += '_';
+        name += static_cast<char>(std::toupper(c));
+    }
+    return name;
+}
+
+Settings Settings::load(const std::string &iniPath, const std::map<std::string, std::string> &environment)
+{
+    Settings s;
+    s.m_values = defaults();
+    // A plain "Key = value" file; lines starting with "#" or ";" and "[section]" lines are ignored.
+    std::ifstream in(iniPath);
+    for (std::string line; std::getline(in, line);) {
+        line = trim(line);
+        if (line.empty() || line[0] == '#' || line[0] == ';' || line[0] == '[')
+            continue;
+        const auto eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        s.m_values[trim(line.substr(0, eq))] = trim(line.substr(eq + 1));
+    }
+    for (auto &[key, value] : s.m_values) {
+        const auto it = environment.find(environmentName(key));
+        if (it != environment.end())
+            value = it->second;
+    }
+    return s;
+}
+
+const Settings &Settings::instance()
+{
+    std::lock_guard lock(g_mutex);
+    if (g_override)
+        return *g_override;
+    if (!g_instance)
+        g_instance = std::make_unique<Settings>(load(configPath(), processEnvironment()));
+    return *g_instance;
+}
+
+void Settings::overrideForTests(const std::map<std::string, std::string> &values)
+{
+    std::lock_guard lock(g_mutex);
+    auto s = std::make_unique<Settings>();
+    s->m_values = defaults();
+    for (const auto &[k, v] : values)
+        s->m_values[k] = v;
+    g_override = std::move(s);
+}
+
+void Settings::reset()
+{
+    std::lock_guard lock(g_mutex);
+    g_override.reset();
+}
+
+std::string Settings::text(const std::string &key) const
+{
+    const auto it = m_values.find(key);
+    return it == m_values.end() ? std::string() : it->second;
+}
+
+bool Settings::has(const std::string &key) const
+{
+    return m_values.count(key) != 0;
+}
+
+bool Settings::flag(const std::string &key) const
+{
+    std::string v = text(key);
+    std::transform(v.begin(), v.end(), v.begin(), [](unsigned char c) { return std::tolower(c); });
+    return v == "1" || v == "true" || v == "yes" || v == "on";
+}
+
+long long Settings::number(const std::string &key, long long fallback) const
+{
+    const std::string v = text(key);
+    char *end = nullptr;
+    const long long n = std::strtoll(v.c_str(), &end, 10);
+    return (v.empty() || *end != '\0') ? fallback : n;
+}
+
+} // namespace platform

@@ -1,0 +1,39 @@
+#include "platform/Exceptions.h"
+#include "platform/Ui.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+TEST(Guard, SendsEscapedExceptionToTheHandlerWithStack)
+{
+    std::string seen;
+    std::size_t frames = 0;
+    ui::setUnhandledHandler([&](std::exception_ptr e) {
+        const auto report = platform::describeException(e);
+        seen = report.typeName + ":" + report.message;
+        frames = report.stack.size();
+    });
+    EXPECT_FALSE(ui::guard([] { throw platform::NilObjectException("no device"); }));
+    EXPECT_EQ(seen, "NilObjectException:no device");
+    EXPECT_GT(frames, 0u);
+    EXPECT_TRUE(ui::guard([] { throw platform::Stopped(); }));  // a stop is not an error
+    ui::setUnhandledHandler(nullptr);
+}
+
+TEST(Worker, StopRequestEndsTheBodyAtACancellationPoint)
+{
+    std::atomic<int> rounds{0};
+    ui::Worker worker;
+    worker.start([&](ui::Worker &self) {
+        for (;;) {
+            self.checkStop();
+            ++rounds;
+        }
+    });
+    while (rounds.load() < 10) {
+    }
+    worker.requestStop();
+    worker.join();
+    EXPECT_FALSE(worker.running());
+}

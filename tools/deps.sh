@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The one list of Debian packages Velistra needs to build, test and run.
+# Installs only what is missing; asks no questions (CI has no standard input).
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  libpugixml-dev libplist-dev libzip-dev nettle-dev zlib1g-dev
+  libimobiledevice-dev libusbmuxd-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libgpod-dev
+  python3 unzip openssl
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "velistra: installing ${missing[*]}"
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo -n)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -q
+"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
