@@ -29,6 +29,8 @@ const std::map<std::string, std::string> &defaults()
         {"MobileDeviceBackend", "imobiledevice"},
         {"SimulatedHandheldFolder", ""},
         {"UpdatePublicKey", ""},
+        // Folders whose child folders count as mounted volumes (colon-separated; demos and tests).
+        {"Volumes", ""},
     };
     return table;
 }

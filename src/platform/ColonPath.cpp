@@ -1,0 +1,198 @@
+#include "platform/ColonPath.h"
+
+#include "platform/Text.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+namespace platform {
+
+UniqueFd &UniqueFd::operator=(UniqueFd &&other) noexcept
+{
+    if (this != &other)
+        reset(other.release());
+    return *this;
+}
+
+int UniqueFd::release()
+{
+    const int fd = m_fd;
+    m_fd = -1;
+    return fd;
+}
+
+void UniqueFd::reset(int fd)
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = fd;
+}
+
+namespace {
+
+Error failure(Error::Code code, const std::string &what, const std::filesystem::path &where)
+{
+    return makeError(code, what, where.string());
+}
+
+Error systemFailure(const std::string &what, const std::filesystem::path &where, int err)
+{
+    return makeError(Error::Code::Io, what + ": " + std::strerror(err), where.string());
+}
+
+bool isSafePart(const std::string &part)
+{
+    return !part.empty() && part != "." && part != ".." && part.find('/') == std::string::npos;
+}
+
+// The entry of folder spelled exactly as name, else the one equal to it without regard to case
+// (the first in byte order when several are, so the choice does not depend on the directory's
+// order). No entry: nullopt.
+Result<std::optional<std::string>> findEntry(int folder, const std::string &name, const std::filesystem::path &where)
+{
+    struct stat st {};
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return std::optional<std::string>(name);
+    if (errno != ENOENT && errno != ENAMETOOLONG)
+        return systemFailure("cannot look up", where / name, errno);
+
+    const int copy = ::dup(folder);
+    if (copy < 0)
+        return systemFailure("cannot list", where, errno);
+    DIR *dir = ::fdopendir(copy);
+    if (!dir) {
+        const int err = errno;
+        ::close(copy);
+        return systemFailure("cannot list", where, err);
+    }
+    ::rewinddir(dir);
+    std::optional<std::string> found;
+    while (const dirent *entry = ::readdir(dir)) {
+        const std::string candidate = entry->d_name;
+        if (candidate == "." || candidate == ".." || !text::equalsIgnoreCase(candidate, name))
+            continue;
+        if (!found || candidate < *found)
+            found = candidate;
+    }
+    ::closedir(dir);
+    return found;
+}
+
+const Volume *findVolume(std::span<const Volume> volumes, const std::string &name)
+{
+    for (const Volume &v : volumes)
+        if (v.name == name)
+            return &v;
+    for (const Volume &v : volumes)
+        if (text::equalsIgnoreCase(v.name, name))
+            return &v;
+    return nullptr;
+}
+
+} // namespace
+
+Result<ResolvedPath> resolveColonPath(std::string_view colonPath, std::span<const Volume> volumes)
+{
+    const std::filesystem::path shown(std::string(colonPath.substr(0, 256)));
+    if (colonPath.find('\0') != std::string_view::npos)
+        return failure(Error::Code::Refused, "path holds a NUL character", shown);
+    std::string_view body = colonPath;
+    if (body.size() > 1 && body.back() == ':')
+        body.remove_suffix(1);
+    const std::vector<std::string> parts = text::split(body, ":");
+    for (const std::string &part : parts)
+        if (!isSafePart(part))
+            return failure(Error::Code::Refused, "unsafe path part \"" + part + "\"", shown);
+
+    const Volume *volume = findVolume(volumes, parts.front());
+    if (!volume)
+        return failure(Error::Code::NotFound, "no volume named \"" + parts.front() + "\"", shown);
+
+    ResolvedPath out;
+    out.path = volume->root;
+    out.folder.reset(::open(volume->root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!out.folder.valid()) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return failure(Error::Code::NotFound, "the volume is gone", volume->root);
+        return systemFailure("cannot open the volume", volume->root, errno);
+    }
+    if (parts.size() == 1) {
+        out.exists = true;
+        return out;
+    }
+
+    for (std::size_t i = 1; i + 1 < parts.size(); ++i) {
+        auto entry = findEntry(out.folder.get(), parts[i], out.path);
+        if (!entry)
+            return entry.error();
+        if (!entry.value())
+            return failure(Error::Code::NotFound, "no folder \"" + parts[i] + "\"", out.path);
+        const std::filesystem::path next = out.path / *entry.value();
+        UniqueFd fd(::openat(out.folder.get(), entry.value()->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd.valid()) {
+            // With O_DIRECTORY the kernel reports a link as ENOTDIR, so look at the entry itself.
+            const int err = errno;
+            struct stat st {};
+            if (err == ELOOP || (::fstatat(out.folder.get(), entry.value()->c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                   S_ISLNK(st.st_mode)))
+                return failure(Error::Code::Refused, "a link on the way", next);
+            if (err == ENOTDIR || err == ENOENT)
+                return failure(Error::Code::NotFound, "not a folder", next);
+            return systemFailure("cannot open folder", next, err);
+        }
+        out.folder = std::move(fd);
+        out.path = next;
+    }
+
+    auto leaf = findEntry(out.folder.get(), parts.back(), out.path);
+    if (!leaf)
+        return leaf.error();
+    out.exists = leaf.value().has_value();
+    out.leaf = out.exists ? *leaf.value() : parts.back();
+    out.path /= out.leaf;
+    return out;
+}
+
+Result<UniqueFd> openResolvedForReading(const ResolvedPath &where)
+{
+    if (!where.exists)
+        return failure(Error::Code::NotFound, "no such file", where.path);
+    if (where.leaf.empty())
+        return failure(Error::Code::Refused, "not a file", where.path);
+    // O_NONBLOCK so that a FIFO planted on the device cannot hang the open; it is refused below.
+    UniqueFd fd(::openat(where.folder.get(), where.leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) {
+        if (errno == ELOOP)
+            return failure(Error::Code::Refused, "a link, not a file", where.path);
+        return systemFailure("cannot open", where.path, errno);
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        return systemFailure("cannot examine", where.path, errno);
+    if (!S_ISREG(st.st_mode))
+        return failure(Error::Code::Refused, "not a regular file", where.path);
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+Result<std::uint64_t> resolvedLength(const ResolvedPath &where)
+{
+    if (!where.exists)
+        return failure(Error::Code::NotFound, "no such file", where.path);
+    struct stat st {};
+    const char *name = where.leaf.empty() ? "." : where.leaf.c_str();
+    if (::fstatat(where.folder.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return systemFailure("cannot examine", where.path, errno);
+    return S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : std::uint64_t{0};
+}
+
+} // namespace platform
