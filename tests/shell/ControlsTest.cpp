@@ -1,0 +1,112 @@
+// The small controls and the log window on the offscreen platform.
+#include "controls/FlexibleSpaceToolbar.h"
+#include "controls/PushButtonCrossPlatform.h"
+#include "controls/StaticTextHeight.h"
+#include "core/gui/winLog.h"
+#include "support/TestFiles.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTextEdit>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(PushButtonCrossPlatform, OpensTwentyHighWithItsBottomKept)
+{
+    struct Case { int top, height, expectedTop; } cases[] = {{443, 26, 449}, {494, 22, 496}, {100, 20, 100}, {50, 10, 40}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.height);
+        QWidget holder;
+        auto *button = new PushButtonCrossPlatform("OK", &holder);
+        int opens = 0;
+        QObject::connect(button, &PushButtonCrossPlatform::Open, [&] { ++opens; });
+        button->setGeometry(10, c.top, 80, c.height);
+        holder.show();
+        EXPECT_EQ(button->y(), c.expectedTop);
+        EXPECT_EQ(button->height(), 20);
+        EXPECT_EQ(opens, 1);
+        holder.hide();
+        holder.show();  // adjusts itself only once
+        EXPECT_EQ(opens, 1);
+    }
+}
+
+TEST(FlexibleSpaceToolbar, ResizeLeavesTheToolbarAlone)
+{
+    QToolBar toolbar;
+    FlexibleSpaceToolbar holder(&toolbar);
+    holder.Resize();
+    EXPECT_TRUE(toolbar.actions().isEmpty());
+    EXPECT_EQ(holder.toolbar(), &toolbar);
+}
+
+TEST(StaticTextHeight, MeasuresWrappedLinesInTheLabelsFont)
+{
+    QLabel label;
+    label.resize(60, 10);
+    label.setText("word");
+    const int one = StaticTextHeight::ReturnStaticTextHeight(label);
+    label.setText("word word word word word word word word word word");
+    const int many = StaticTextHeight::ReturnStaticTextHeight(label);
+    EXPECT_GE(many, 3 * one);
+    QFont big = label.font();
+    big.setPointSize(big.pointSize() * 2);
+    big.setBold(true);
+    label.setFont(big);
+    EXPECT_GT(StaticTextHeight::ReturnStaticTextHeight(label), many);
+    EXPECT_EQ(label.height(), 10);  // the label itself is not changed
+}
+
+TEST(winLog, AppendsClearsAndSaves)
+{
+    support::TempDir dir;
+    winLog &log = winLog::instance();
+    EXPECT_TRUE(log.isVisible());
+    EXPECT_EQ(&winLog::instance(), &log);
+    log.Append("first");
+    log.Append("second");
+    EXPECT_EQ(log.txtLog->toPlainText(), "first\nsecond\n");
+
+    QString proposed;
+    log.askSavePath = [&](const QString &name) {
+        proposed = name;
+        return QString::fromStdString((dir / "saved.txt").string());
+    };
+    log.Save();
+    EXPECT_EQ(support::readFile(dir / "saved.txt"), "first\nsecond\n");
+    EXPECT_TRUE(proposed.startsWith("Log ") && proposed.endsWith(".txt")) << proposed.toStdString();
+    EXPECT_FALSE(proposed.contains(':') || proposed.contains('-'));
+
+    QString message;
+    log.showMessage = [&](const QString &m) { message = m; };
+    log.askSavePath = [&](const QString &) { return QString::fromStdString((dir / "missing" / "x.txt").string()); };
+    log.Save();
+    EXPECT_EQ(message, "Unable To Save");
+
+    log.Clear();
+    EXPECT_TRUE(log.txtLog->toPlainText().isEmpty());
+    delete &log;
+}
+
+TEST(winLog, ProposedNameUsesDotsForTheDateTime)
+{
+    EXPECT_EQ(winLog::proposedFileName("2011-03-04 15:07:09", "Velistra"), "Log 2011.03.04 15.07.09 Velistra.txt");
+}
+
+TEST(winLog, ScrollsOnlyWithAutomaticScroll)
+{
+    winLog &log = winLog::instance();
+    log.chkScroll->setChecked(false);
+    for (int i = 0; i < 200; ++i)
+        log.Append(QString("line %1").arg(i));
+    EXPECT_EQ(log.txtLog->verticalScrollBar()->value(), 0);
+    log.chkScroll->setChecked(true);
+    log.Append("last");
+    EXPECT_GT(log.txtLog->verticalScrollBar()->value(), 0);
+    delete &log;
+}
+
+} // namespace
