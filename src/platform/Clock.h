@@ -16,6 +16,7 @@ void setClockForTests(std::function<TimePoint()> clock);
 
 struct LocalDateTime {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    friend bool operator==(const LocalDateTime &, const LocalDateTime &) = default;
 };
 LocalDateTime toLocal(TimePoint t);
 

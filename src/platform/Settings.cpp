@@ -23,7 +23,8 @@ const std::map<std::string, std::string> &defaults()
         {"CompanyEmail", "support@velistra.example"},
         {"CompanyUrl", "http://www.velistra.example"},
         {"ServerLoggingOnHVX", "true"},
-        {"ProgramEncryptionSeed", ""},
+        // The preference store's key seed; the store falls back to this value when it is unset.
+        {"ProgramEncryptionSeed", "Velistra:BPrefs:5d3f0a9c71e4"},
         {"TraceLogOn", "false"},
         // Which handheld backend the stand-in for MobileDevice uses: "imobiledevice", "simulated", "none".
         {"MobileDeviceBackend", "imobiledevice"},
@@ -132,6 +133,12 @@ void Settings::reset()
 {
     std::lock_guard lock(g_mutex);
     g_override.reset();
+}
+
+std::string Settings::defaultText(const std::string &key)
+{
+    const auto it = defaults().find(key);
+    return it == defaults().end() ? std::string() : it->second;
 }
 
 std::string Settings::text(const std::string &key) const

@@ -29,6 +29,8 @@ public:
     static void reset();
 
     static std::string environmentName(const std::string &key);
+    // The built-in value of a key, whatever the file and environment say.
+    static std::string defaultText(const std::string &key);
 
 private:
     std::map<std::string, std::string> m_values;
