@@ -1,0 +1,198 @@
+#include "devicedb/DataObjects.h"
+
+#include "platform/Text.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::int32_t MHODHeaderSize = 24;
+// Position, length and two words before a text's bytes.
+constexpr std::size_t StringHeaderSize = 16;
+// Index type, count and a reserved run before a menu index's entries.
+constexpr std::size_t MenuIndexHeaderSize = 48;
+
+void appendUtf8(std::string &out, std::uint32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+constexpr std::uint32_t Replacement = 0xFFFD;
+
+bool isTextType(std::int32_t type)
+{
+    switch (type) {
+    case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 8: case 12: case 14: case 22: case 23:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+std::string DecodeUtf16le(const platform::ByteView &bytes)
+{
+    const std::size_t units = bytes.size() / 2;
+    std::string out;
+    out.reserve(units);
+    const auto *data = reinterpret_cast<const unsigned char *>(bytes.bytes().data());
+    for (std::size_t i = 0; i < units; ++i) {
+        const std::uint32_t u = data[2 * i] | (data[2 * i + 1] << 8);
+        if (u < 0xD800 || u > 0xDFFF) {
+            appendUtf8(out, u);
+        } else if (u <= 0xDBFF && i + 1 < units) {
+            const std::uint32_t low = data[2 * i + 2] | (data[2 * i + 3] << 8);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+                ++i;
+            } else {
+                appendUtf8(out, Replacement);
+            }
+        } else {
+            appendUtf8(out, Replacement);
+        }
+    }
+    if (bytes.size() % 2 != 0)
+        appendUtf8(out, Replacement);
+    return out;
+}
+
+BaseMHODElement::BaseMHODElement() : BaseDatabaseElement(MHODHeaderSize, "mhod", MHODHeaderSize) {}
+
+DatabaseStream BaseMHODElement::ReadHeader(DatabaseStream &stream)
+{
+    Chunk chunk = TakeChunk(stream, "mhod", Frame::Sized);
+    _type = chunk.header.i32le(12);
+    _unk1 = chunk.header.i32le(16);
+    _unk2 = chunk.header.i32le(20);
+    return chunk.body;
+}
+
+void BaseMHODElement::Read(IMusicDatabaseDevice *, DatabaseStream &stream)
+{
+    DatabaseStream body = ReadHeader(stream);
+    ReadBody(body);
+}
+
+void BaseMHODElement::SetHeader(const BaseMHODElement &source)
+{
+    _headerSize = source._headerSize;
+    _sectionSize = source._sectionSize;
+    _unk1 = source._unk1;
+    _unk2 = source._unk2;
+    _type = source._type;
+}
+
+void UnknownMHOD::ReadBody(DatabaseStream &body)
+{
+    _byteData = body.View().copy(0, body.Length());
+}
+
+UnicodeMHOD::UnicodeMHOD() = default;
+
+UnicodeMHOD::UnicodeMHOD(std::int32_t type)
+{
+    _type = type;
+}
+
+void UnicodeMHOD::ReadBody(DatabaseStream &body)
+{
+    const platform::ByteView &view = body.View();
+    // A text object too short for its string header holds no text.
+    if (!view.has(0, StringHeaderSize))
+        return;
+    _position = view.i32le(0);
+    _dataSize = view.i32le(4);
+    _unk3 = view.i32le(8);
+    _unk4 = view.i32le(12);
+    // The stated length is clamped to the object: a longer claim never reads the next chunk.
+    const std::size_t room = view.size() - StringHeaderSize;
+    const std::size_t length = std::min<std::size_t>(static_cast<std::size_t>(std::max(_dataSize, 0)), room);
+    const platform::ByteView text = view.sub(StringHeaderSize, length);
+    if (_position == Utf8Encoding)
+        _data = text::sanitizeUtf8(std::string_view(reinterpret_cast<const char *>(text.bytes().data()), length));
+    else
+        _data = DecodeUtf16le(text);
+    if (room > length)
+        _unk5 = view.copy(StringHeaderSize + length, room - length);
+}
+
+MenuIndexMHOD::MenuIndexMHOD()
+{
+    _type = 52;
+}
+
+void MenuIndexMHOD::ReadBody(DatabaseStream &body)
+{
+    const platform::ByteView &view = body.View();
+    if (!view.has(0, MenuIndexHeaderSize))
+        return;
+    _indexType = view.i32le(0);
+    // The count is clamped to the entries the object holds.
+    const std::int32_t stated = view.i32le(4);
+    const std::size_t fits = (view.size() - MenuIndexHeaderSize) / 4;
+    const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(std::max(stated, 0)), fits);
+    _indexes.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        _indexes.push_back(view.i32le(MenuIndexHeaderSize + 4 * i));
+}
+
+PlaylistPositionMHOD::PlaylistPositionMHOD()
+{
+    _type = 100;
+}
+
+void PlaylistPositionMHOD::ReadBody(DatabaseStream &body)
+{
+    const platform::ByteView &view = body.View();
+    if (!view.has(0, 4))
+        return;
+    _position = view.i32le(0);
+    _byteData = view.copy(4, view.size() - 4);
+}
+
+namespace MHODFactory {
+
+std::unique_ptr<BaseMHODElement> ReadMHOD(IMusicDatabaseDevice *, DatabaseStream &stream)
+{
+    BaseMHODElement header;
+    DatabaseStream body = header.ReadHeader(stream);
+    std::unique_ptr<BaseMHODElement> object;
+    const std::int32_t type = header.Type();
+    if (isTextType(type))
+        object = std::make_unique<UnicodeMHOD>();
+    else if (type == 52)
+        object = std::make_unique<MenuIndexMHOD>();
+    else if (type == 100)
+        object = std::make_unique<PlaylistPositionMHOD>();
+    else
+        object = std::make_unique<UnknownMHOD>();
+    object->SetHeader(header);
+    object->ReadBody(body);
+    return object;
+}
+
+void ReadMHODs(IMusicDatabaseDevice *device, DatabaseStream &stream, std::int64_t count, MHODArray &into)
+{
+    const std::uint32_t n = CheckedCount(stream, count, MHODHeaderSize, "data object");
+    into.reserve(into.size() + n);
+    for (std::uint32_t i = 0; i < n; ++i)
+        into.push_back(ReadMHOD(device, stream));
+}
+
+} // namespace MHODFactory

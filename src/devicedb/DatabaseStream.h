@@ -1,0 +1,38 @@
+#pragma once
+// A forward cursor over database bytes held in memory: the byte stream every chunk reader reads
+// from. The bytes are a bounded platform::ByteView, so no read can leave them; a reader that needs
+// more than remains gets a platform::ParseError naming the offset. Belongs to the parsing thread.
+
+#include "platform/ByteView.h"
+
+#include <cstddef>
+
+class DatabaseStream {
+public:
+    explicit DatabaseStream(platform::ByteView bytes) : m_view(bytes) {}
+
+    const platform::ByteView &View() const { return m_view; }
+    std::size_t Position() const { return m_position; }
+    std::size_t Length() const { return m_view.size(); }
+    std::size_t Remaining() const { return m_view.size() - m_position; }
+    bool AtEnd() const { return m_position >= m_view.size(); }
+    // Moves to an absolute position inside the bytes; a position past the end is a parse error.
+    void SetPosition(std::size_t position)
+    {
+        if (position > m_view.size())
+            m_view.fail(position, "position past the end");
+        m_position = position;
+    }
+    void Skip(std::size_t count) { SetPosition(m_position + count); }
+    // A stream over the next count bytes, which this stream then stands after.
+    DatabaseStream Take(std::size_t count, const char *tag)
+    {
+        DatabaseStream child(m_view.sub(m_position, count, tag));
+        m_position += count;
+        return child;
+    }
+
+private:
+    platform::ByteView m_view;
+    std::size_t m_position = 0;
+};

@@ -1,0 +1,214 @@
+#include "devicedb/MusicDatabase.h"
+
+#include "device/DeviceFileSystem.h"
+#include "devicedb/IMusicDatabaseDevice.h"
+#include "devicedb/ListContainerHeader.h"
+#include "devicedb/PlaylistList.h"
+#include "devicedb/TrackList.h"
+#include "platform/Text.h"
+#include "platform/UsageLog.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+using platform::Error;
+using platform::makeError;
+
+namespace {
+
+constexpr const char *CompressedName = "iTunesCDB";
+constexpr const char *PlainName = "iTunesDB";
+constexpr const char *ReadErrorEvent = "BaseDatabase.ReadDatabaseError";
+
+// The whole file in one buffer sized from fstat, so a large database is not copied while growing.
+platform::Result<std::vector<std::uint8_t>> readWholeFile(const platform::FolderItem &file)
+{
+    const int fd = ::open(file.path().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return makeError(errno == ENOENT ? Error::Code::NotFound : Error::Code::Io,
+                         std::string("database file cannot be opened: ") + std::strerror(errno), file.absolutePath());
+    struct Close {
+        int fd;
+        ~Close() { ::close(fd); }
+    } close{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return makeError(Error::Code::Io, std::string("database file cannot be read: ") + std::strerror(errno),
+                         file.absolutePath());
+    if (static_cast<std::uint64_t>(info.st_size) > MaximumDatabaseFileSize)
+        return makeError(Error::Code::Refused, "database file larger than " + std::to_string(MaximumDatabaseFileSize) +
+                                                   " bytes", file.absolutePath());
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return makeError(Error::Code::Io, std::string("database file cannot be read: ") + std::strerror(errno),
+                             file.absolutePath());
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+// Removes the local copy and its partial form however the read ends.
+struct RemoveOnExit {
+    std::vector<platform::FolderItem> files;
+    ~RemoveOnExit()
+    {
+        for (const auto &file : files)
+            if (file.exists())
+                (void)file.remove();
+    }
+};
+
+} // namespace
+
+BaseDatabase::BaseDatabase(IMusicDatabaseDevice &device, platform::FolderItem applicationData)
+    : _iPod(device), _applicationData(std::move(applicationData))
+{
+}
+
+std::string BaseDatabase::LocalCopyName(const std::string &serialNumber)
+{
+    if (serialNumber.empty())
+        return "unknown-device";
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string name;
+    for (unsigned char c : serialNumber) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+            name += static_cast<char>(c);
+        } else {
+            name += '_';
+            name += hex[c >> 4];
+            name += hex[c & 0xF];
+        }
+    }
+    return name;
+}
+
+platform::Result<std::vector<std::uint8_t>> BaseDatabase::LoadDatabaseBytes()
+{
+    DeviceFileSystem &fileSystem = _iPod.FileSystem();
+    if (!fileSystem.ParseDbFilesLocally())
+        return readWholeFile(platform::FolderItem(_databaseFilePath));
+
+    const platform::FolderItem devices = _applicationData.child("Devices");
+    if (auto made = devices.createAsFolder(true); !made)
+        return made.error();
+    const std::string name = LocalCopyName(_iPod.SerialNumber());
+    const platform::FolderItem copy = devices.child(name);
+    const platform::FolderItem partial = devices.child(name + ".partial");
+    RemoveOnExit cleanup{{partial, copy}};
+    // A copy left by an earlier run that ended abruptly goes first.
+    for (const auto &stale : cleanup.files)
+        if (stale.exists())
+            if (auto removed = stale.remove(); !removed)
+                return removed.error();
+    try {
+        fileSystem.CopyFileFromDevice(_databaseFilePath, partial);
+    } catch (const std::exception &e) {
+        return makeError(Error::Code::Io, std::string("database file cannot be copied: ") + e.what(),
+                         _databaseFilePath);
+    }
+    std::error_code ec;
+    std::filesystem::rename(partial.path(), copy.path(), ec);
+    if (ec)
+        return makeError(Error::Code::Io, "database copy cannot be renamed: " + ec.message(), copy.absolutePath());
+    return readWholeFile(copy);
+}
+
+platform::Result<void> BaseDatabase::ReadDatabase(BaseDatabaseElement &root)
+{
+    auto bytes = LoadDatabaseBytes();
+    if (!bytes)
+        return bytes.error();
+    if (bytes->empty())
+        return makeError(Error::Code::Damaged, "database file is empty", _databaseFilePath);
+    DatabaseStream stream(platform::ByteView(std::as_bytes(std::span(bytes.value())), 0));
+    std::string reason;
+    try {
+        root.Read(&_iPod, stream);
+    } catch (const platform::ParseError &e) {
+        reason = e.what();
+    } catch (const std::bad_alloc &) {
+        reason = "out of memory while reading the database";
+    }
+    if (!reason.empty()) {
+        _damage = DatabaseDamage{reason};
+        platform::usageLog().LogMessage(ReadErrorEvent, reason);
+    }
+    return {};
+}
+
+MusicDatabase::MusicDatabase(IMusicDatabaseDevice &device, platform::FolderItem applicationData)
+    : BaseDatabase(device, std::move(applicationData))
+{
+}
+
+platform::Result<void> MusicDatabase::ChooseDatabaseFile()
+{
+    try {
+        DeviceFileSystem &fileSystem = _iPod.FileSystem();
+        const std::string folder = fileSystem.iTunesFolderPath();
+        const std::string compressed = fileSystem.CombinePath(folder, CompressedName);
+        if (fileSystem.FileExists(compressed)) {
+            _databaseFilePath = compressed;
+            return {};
+        }
+        _databaseFilePath = fileSystem.CombinePath(folder, PlainName);
+        if (!fileSystem.FileExists(_databaseFilePath))
+            return makeError(Error::Code::NotFound, "the device has no music database", _databaseFilePath);
+    } catch (const std::exception &e) {
+        return makeError(Error::Code::Io, std::string("the device's music database cannot be found: ") + e.what());
+    }
+    return {};
+}
+
+platform::Result<void> MusicDatabase::Parse()
+{
+    if (auto chosen = ChooseDatabaseFile(); !chosen)
+        return chosen;
+    if (text::endsWithIgnoreCase(_databaseFilePath, CompressedName))
+        DatabaseRoot = std::make_shared<iTunesCDBRoot>();
+    else
+        DatabaseRoot = std::make_shared<iTunesDBRoot>();
+    if (auto read = ReadDatabase(*DatabaseRoot); !read)
+        return read;
+
+    const ListContainerHeader *trackSection = DatabaseRoot->GetChildSection(GlobalEnums::MHSDSectionType::TrackListSection);
+    const auto *container = trackSection ? dynamic_cast<const TrackListContainer *>(trackSection->GetListContainer()) : nullptr;
+    TracksList = container ? container->GetTrackList() : nullptr;
+    if (!TracksList) {
+        if (_damage)
+            return makeError(Error::Code::Damaged, "the music database is damaged before its tracks: " + _damage->reason,
+                             _databaseFilePath);
+        return makeError(Error::Code::Damaged,
+                         DatabaseRoot->Valid() ? "the music database has no track list" : "not a music database",
+                         _databaseFilePath);
+    }
+    PlaylistsList = DatabaseRoot->GetPlaylistList();
+    if (!PlaylistsList) {
+        PlaylistsList = std::make_shared<PlaylistList>();
+        if (!_damage) {
+            _damage = DatabaseDamage{"the music database has no playlist list"};
+            platform::usageLog().LogMessage(ReadErrorEvent, _damage->reason);
+        }
+    }
+    PlaylistsList->ResolveTracks(*TracksList);
+    if (_damage) {
+        _damage->tracksRead = TracksList->Count();
+        _damage->playlistsRead = PlaylistsList->Playlists().size();
+    }
+    return {};
+}

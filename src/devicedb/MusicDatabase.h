@@ -1,0 +1,85 @@
+#pragma once
+// The parsed music database of one device: chooses the database file ("iTunesCDB" before
+// "iTunesDB"), reads a local copy of it into the chunk tree and exposes the track and playlist
+// lists. Built and parsed on the device-opening worker; handed to the GUI complete and only read
+// there. The device object owns it; the lists are shared with the pages and the copy engine.
+
+#include "devicedb/iTunesDBRoot.h"
+#include "platform/FolderItem.h"
+#include "platform/Result.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class BaseDatabaseElement;
+class IMusicDatabaseDevice;
+class PlaylistList;
+class TrackList;
+
+// The largest database file read. A full 160 GB device keeps some 40 MiB; the ceiling stops a
+// damaged or hostile file from filling memory.
+constexpr std::uint64_t MaximumDatabaseFileSize = std::uint64_t{512} << 20;
+
+// What went wrong in a database that was read only in part.
+struct DatabaseDamage {
+    std::string reason;       // for the log: what was wrong and at which offset
+    std::size_t tracksRead = 0;
+    std::size_t playlistsRead = 0;
+};
+
+class BaseDatabase {
+public:
+    // applicationData: the program's per-version data folder; the local copy goes into its
+    // "Devices" folder.
+    BaseDatabase(IMusicDatabaseDevice &device, platform::FolderItem applicationData);
+    virtual ~BaseDatabase() = default;
+
+    IMusicDatabaseDevice &iPod() const { return _iPod; }
+    const std::string &DatabaseFilePath() const { return _databaseFilePath; }
+
+    // Gets a readable copy of the database file, reads the whole tree into root and removes the
+    // copy again on every path out. A failure of the tree read is reported to the usage log
+    // ("BaseDatabase.ReadDatabaseError", with the reason) and kept as Damage(); the sections read
+    // before it stay in root. Errors about the file itself (missing, cannot be copied or read,
+    // empty, too large) are returned.
+    platform::Result<void> ReadDatabase(BaseDatabaseElement &root);
+    const std::optional<DatabaseDamage> &Damage() const { return _damage; }
+
+    // The local copy's file name: the serial number's ASCII letters and digits as they are, any
+    // other byte as "_" and two hex digits, so a device cannot name a path; "unknown-device" for
+    // an empty serial number.
+    static std::string LocalCopyName(const std::string &serialNumber);
+
+protected:
+    std::int32_t Version() const { return 0; }
+
+    IMusicDatabaseDevice &_iPod;
+    platform::FolderItem _applicationData;
+    std::string _databaseFilePath;
+    std::optional<DatabaseDamage> _damage;
+
+private:
+    platform::Result<std::vector<std::uint8_t>> LoadDatabaseBytes();
+};
+
+class MusicDatabase : public BaseDatabase {
+public:
+    MusicDatabase(IMusicDatabaseDevice &device, platform::FolderItem applicationData);
+
+    // Chooses the file, reads it and resolves the playlists. On success TracksList, PlaylistsList
+    // and DatabaseRoot are set; when Damage() is set the database was read only in part (the
+    // tracks and playlists before the damage are there; a missing playlist section gives an
+    // empty list). Fails with NotFound (no database file), Io (copy or read failed), or Damaged
+    // (empty, not a database, no readable track section).
+    platform::Result<void> Parse();
+
+    std::shared_ptr<TrackList> TracksList;
+    std::shared_ptr<iTunesDBRoot> DatabaseRoot;
+    std::shared_ptr<PlaylistList> PlaylistsList;
+
+private:
+    platform::Result<void> ChooseDatabaseFile();
+};
