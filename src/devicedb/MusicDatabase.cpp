@@ -1,5 +1,6 @@
 #include "devicedb/MusicDatabase.h"
 
+#include "core/AppHelper.h"
 #include "device/DeviceFileSystem.h"
 #include "devicedb/IMusicDatabaseDevice.h"
 #include "devicedb/ListContainerHeader.h"
@@ -74,7 +75,7 @@ struct RemoveOnExit {
 
 } // namespace
 
-BaseDatabase::BaseDatabase(IMusicDatabaseDevice &device, platform::FolderItem applicationData)
+BaseDatabase::BaseDatabase(IMusicDatabaseDevice *device, platform::FolderItem applicationData)
     : _iPod(device), _applicationData(std::move(applicationData))
 {
 }
@@ -99,14 +100,14 @@ std::string BaseDatabase::LocalCopyName(const std::string &serialNumber)
 
 platform::Result<std::vector<std::uint8_t>> BaseDatabase::LoadDatabaseBytes()
 {
-    DeviceFileSystem &fileSystem = _iPod.FileSystem();
+    DeviceFileSystem &fileSystem = _iPod->FileSystem();
     if (!fileSystem.ParseDbFilesLocally())
         return readWholeFile(platform::FolderItem(_databaseFilePath));
 
     const platform::FolderItem devices = _applicationData.child("Devices");
     if (auto made = devices.createAsFolder(true); !made)
         return made.error();
-    const std::string name = LocalCopyName(_iPod.SerialNumber());
+    const std::string name = LocalCopyName(_iPod->SerialNumber());
     const platform::FolderItem copy = devices.child(name);
     const platform::FolderItem partial = devices.child(name + ".partial");
     RemoveOnExit cleanup{{partial, copy}};
@@ -133,33 +134,44 @@ platform::Result<void> BaseDatabase::ReadDatabase(BaseDatabaseElement &root)
     auto bytes = LoadDatabaseBytes();
     if (!bytes)
         return bytes.error();
-    if (bytes->empty())
+    return ReadTree(root, std::as_bytes(std::span(bytes.value())));
+}
+
+platform::Result<void> BaseDatabase::ReadTree(BaseDatabaseElement &root, std::span<const std::byte> bytes)
+{
+    if (bytes.empty())
         return makeError(Error::Code::Damaged, "database file is empty", _databaseFilePath);
-    DatabaseStream stream(platform::ByteView(std::as_bytes(std::span(bytes.value())), 0));
-    std::string reason;
+    DatabaseStream stream{platform::ByteView(bytes)};
     try {
-        root.Read(&_iPod, stream);
+        root.Read(_iPod, stream);
     } catch (const platform::ParseError &e) {
-        reason = e.what();
+        NoteDamage(e.what());
     } catch (const std::bad_alloc &) {
-        reason = "out of memory while reading the database";
-    }
-    if (!reason.empty()) {
-        _damage = DatabaseDamage{reason};
-        platform::usageLog().LogMessage(ReadErrorEvent, reason);
+        NoteDamage("out of memory while reading the database");
     }
     return {};
 }
 
+void BaseDatabase::NoteDamage(std::string reason)
+{
+    platform::usageLog().LogMessage(ReadErrorEvent, reason);
+    _damage = DatabaseDamage{std::move(reason)};
+}
+
+MusicDatabase::MusicDatabase(IMusicDatabaseDevice &device)
+    : MusicDatabase(device, core::AppHelper::ApplicationData())
+{
+}
+
 MusicDatabase::MusicDatabase(IMusicDatabaseDevice &device, platform::FolderItem applicationData)
-    : BaseDatabase(device, std::move(applicationData))
+    : BaseDatabase(&device, std::move(applicationData))
 {
 }
 
 platform::Result<void> MusicDatabase::ChooseDatabaseFile()
 {
     try {
-        DeviceFileSystem &fileSystem = _iPod.FileSystem();
+        DeviceFileSystem &fileSystem = _iPod->FileSystem();
         const std::string folder = fileSystem.iTunesFolderPath();
         const std::string compressed = fileSystem.CombinePath(folder, CompressedName);
         if (fileSystem.FileExists(compressed)) {
@@ -179,13 +191,37 @@ platform::Result<void> MusicDatabase::Parse()
 {
     if (auto chosen = ChooseDatabaseFile(); !chosen)
         return chosen;
-    if (text::endsWithIgnoreCase(_databaseFilePath, CompressedName))
+    if (IsCompressedPath(_databaseFilePath))
         DatabaseRoot = std::make_shared<iTunesCDBRoot>();
     else
         DatabaseRoot = std::make_shared<iTunesDBRoot>();
     if (auto read = ReadDatabase(*DatabaseRoot); !read)
         return read;
+    return TakeLists();
+}
 
+bool MusicDatabase::IsCompressedPath(const std::string &path)
+{
+    return text::endsWithIgnoreCase(path, CompressedName);
+}
+
+platform::Result<std::unique_ptr<MusicDatabase>> MusicDatabase::FromBytes(std::span<const std::byte> bytes,
+                                                                          bool compressed)
+{
+    std::unique_ptr<MusicDatabase> database(new MusicDatabase());
+    if (compressed)
+        database->DatabaseRoot = std::make_shared<iTunesCDBRoot>();
+    else
+        database->DatabaseRoot = std::make_shared<iTunesDBRoot>();
+    if (auto read = database->ReadTree(*database->DatabaseRoot, bytes); !read)
+        return read.error();
+    if (auto taken = database->TakeLists(); !taken)
+        return taken.error();
+    return database;
+}
+
+platform::Result<void> MusicDatabase::TakeLists()
+{
     const ListContainerHeader *trackSection = DatabaseRoot->GetChildSection(GlobalEnums::MHSDSectionType::TrackListSection);
     const auto *container = trackSection ? dynamic_cast<const TrackListContainer *>(trackSection->GetListContainer()) : nullptr;
     TracksList = container ? container->GetTrackList() : nullptr;
@@ -201,8 +237,7 @@ platform::Result<void> MusicDatabase::Parse()
     if (!PlaylistsList) {
         PlaylistsList = std::make_shared<PlaylistList>();
         if (!_damage) {
-            _damage = DatabaseDamage{"the music database has no playlist list"};
-            platform::usageLog().LogMessage(ReadErrorEvent, _damage->reason);
+            NoteDamage("the music database has no playlist list");
         }
     }
     PlaylistsList->ResolveTracks(*TracksList);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,18 +35,20 @@ class BaseDatabase {
 public:
     // applicationData: the program's per-version data folder; the local copy goes into its
     // "Devices" folder.
-    BaseDatabase(IMusicDatabaseDevice &device, platform::FolderItem applicationData);
+    BaseDatabase(IMusicDatabaseDevice *device, platform::FolderItem applicationData);
     virtual ~BaseDatabase() = default;
 
-    IMusicDatabaseDevice &iPod() const { return _iPod; }
+    IMusicDatabaseDevice *iPod() const { return _iPod; }
     const std::string &DatabaseFilePath() const { return _databaseFilePath; }
 
     // Gets a readable copy of the database file, reads the whole tree into root and removes the
-    // copy again on every path out. A failure of the tree read is reported to the usage log
-    // ("BaseDatabase.ReadDatabaseError", with the reason) and kept as Damage(); the sections read
-    // before it stay in root. Errors about the file itself (missing, cannot be copied or read,
-    // empty, too large) are returned.
+    // copy again on every path out. Errors about the file itself (missing, cannot be copied or
+    // read, too large) are returned; damage in the tree is handled as by ReadTree.
     platform::Result<void> ReadDatabase(BaseDatabaseElement &root);
+    // Reads the tree from bytes. A failure of the tree read is reported to the usage log
+    // ("BaseDatabase.ReadDatabaseError", with the reason) and kept as Damage(); the sections read
+    // before it stay in root. An empty input is an error, not damage.
+    platform::Result<void> ReadTree(BaseDatabaseElement &root, std::span<const std::byte> bytes);
     const std::optional<DatabaseDamage> &Damage() const { return _damage; }
 
     // The local copy's file name: the serial number's ASCII letters and digits as they are, any
@@ -56,7 +59,9 @@ public:
 protected:
     std::int32_t Version() const { return 0; }
 
-    IMusicDatabaseDevice &_iPod;
+    void NoteDamage(std::string reason);
+
+    IMusicDatabaseDevice *_iPod;
     platform::FolderItem _applicationData;
     std::string _databaseFilePath;
     std::optional<DatabaseDamage> _damage;
@@ -67,6 +72,8 @@ private:
 
 class MusicDatabase : public BaseDatabase {
 public:
+    // The local copy goes into the program's per-version data folder (core::AppHelper).
+    explicit MusicDatabase(IMusicDatabaseDevice &device);
     MusicDatabase(IMusicDatabaseDevice &device, platform::FolderItem applicationData);
 
     // Chooses the file, reads it and resolves the playlists. On success TracksList, PlaylistsList
@@ -75,11 +82,17 @@ public:
     // empty list). Fails with NotFound (no database file), Io (copy or read failed), or Damaged
     // (empty, not a database, no readable track section).
     platform::Result<void> Parse();
+    // The same from bytes already in memory, without a device (tests, fuzzing, benchmarks, tools).
+    static platform::Result<std::unique_ptr<MusicDatabase>> FromBytes(std::span<const std::byte> bytes, bool compressed);
+    static bool IsCompressedPath(const std::string &path);
 
     std::shared_ptr<TrackList> TracksList;
     std::shared_ptr<iTunesDBRoot> DatabaseRoot;
     std::shared_ptr<PlaylistList> PlaylistsList;
 
 private:
+    MusicDatabase() : BaseDatabase(nullptr, {}) {}
     platform::Result<void> ChooseDatabaseFile();
+    // Takes the lists from a read root and resolves the playlists.
+    platform::Result<void> TakeLists();
 };
