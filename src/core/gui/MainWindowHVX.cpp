@@ -179,8 +179,9 @@ void MainWindowHVX::closeWindow()
 void MainWindowHVX::closeEvent(QCloseEvent *event)
 {
     event->accept();
-    if (m_closeHandler)
-        ui::guard(m_closeHandler);
+    // A copy: the handler may replace itself while it runs.
+    if (const auto handler = m_closeHandler)
+        ui::guard(handler);
 }
 
 void MainWindowHVX::resizeEvent(QResizeEvent *event)
