@@ -1,0 +1,196 @@
+#include "device/StandardFileSystem.h"
+
+#include "device/SysInfoDeviceInfo.h"
+#include "platform/Exceptions.h"
+#include "platform/VolumeMonitor.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+using platform::FolderItem;
+
+namespace {
+
+[[noreturn]] void raise(const platform::Error &error)
+{
+    if (error.code == platform::Error::Code::NotFound)
+        throw platform::NilObjectException(error.describe());
+    throw platform::IOException(error.describe());
+}
+
+[[noreturn]] void raiseSystem(const std::string &what, const FolderItem &item, int err)
+{
+    throw platform::IOException(what + ": " + std::strerror(err) + " (" + item.path().string() + ")", err);
+}
+
+bool writeAll(int fd, const std::uint8_t *data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+ssize_t readSome(int fd, std::uint8_t *data, std::size_t size)
+{
+    for (;;) {
+        const ssize_t n = ::read(fd, data, size);
+        if (n >= 0 || errno != EINTR)
+            return n;
+    }
+}
+
+} // namespace
+
+StandardFileSystem::StandardFileSystem(std::string name, std::string iTunesFolderPath,
+                                       std::string iPodControlFolderPath, std::string artworkFolderPath,
+                                       std::string photoFolderPath)
+    : DeviceFileSystem(':', std::move(name), std::move(iTunesFolderPath), std::move(iPodControlFolderPath),
+                       std::move(artworkFolderPath), std::move(photoFolderPath))
+{
+}
+
+StandardFileSystem::StandardFileSystem(const FolderItem &volume, std::string name, std::string iTunesFolderPath,
+                                       std::string iPodControlFolderPath, std::string artworkFolderPath,
+                                       std::string photoFolderPath)
+    : StandardFileSystem(std::move(name), std::move(iTunesFolderPath), std::move(iPodControlFolderPath),
+                         std::move(artworkFolderPath), std::move(photoFolderPath))
+{
+    _volume = volume;
+    DriveLetter = GetVolumeName(volume);
+}
+
+StandardFileSystem::StandardFileSystem(const StandardFileSystem &other) : DeviceFileSystem(other) {}
+
+platform::ResolvedPath StandardFileSystem::resolve(const std::string &path) const
+{
+    // Only this file system's own volume can be named: a path may not wander to another one.
+    const platform::Volume volumes[] = {{DriveLetter, _volume.path()}};
+    if (_volume.isNull())
+        throw platform::NilObjectException("no volume behind this file system (" + path + ")");
+    auto resolved = platform::resolveColonPath(path, volumes);
+    if (!resolved)
+        raise(resolved.error());
+    return std::move(resolved).value();
+}
+
+void StandardFileSystem::CopyFileFromDevice(const std::string &devicePath, const FolderItem &destination)
+{
+    const platform::ResolvedPath where = resolve(devicePath);
+    auto opened = platform::openResolvedForReading(where);
+    if (!opened)
+        raise(opened.error());
+    const platform::UniqueFd source = std::move(opened).value();
+    struct stat st {};
+    if (::fstat(source.get(), &st) != 0)
+        raiseSystem("cannot examine", FolderItem(where.path), errno);
+    const auto total = static_cast<std::uint64_t>(st.st_size);
+    ::posix_fadvise(source.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+
+    platform::TemporaryFileBeside temp(destination);
+    if (!temp.valid())
+        raise(temp.openError());
+
+    std::uint64_t copied = 0;
+    if (FailSafeMode) {
+        // The kernel's whole-file copy; it still lands in the temporary file first.
+        for (;;) {
+            const ssize_t n = ::copy_file_range(source.get(), nullptr, temp.fd(), nullptr, 1 << 30, 0);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                raiseSystem("cannot copy", FolderItem(where.path), errno);
+            if (n == 0)
+                break;
+            copied += static_cast<std::uint64_t>(n);
+        }
+    } else {
+        const auto buffer = std::make_unique<std::uint8_t[]>(kBlockSize);
+        for (;;) {
+            const ssize_t n = readSome(source.get(), buffer.get(), kBlockSize);
+            if (n < 0)
+                raiseSystem("cannot read", FolderItem(where.path), errno);
+            if (n == 0)
+                break;
+            if (!writeAll(temp.fd(), buffer.get(), static_cast<std::size_t>(n)))
+                raiseSystem("cannot write", temp.item(), errno);
+            copied += static_cast<std::uint64_t>(n);
+            if (FileCopyProgress)
+                FileCopyProgress(copied, total);
+        }
+    }
+    if (auto committed = temp.commit(true); !committed)
+        raise(committed.error());
+}
+
+std::vector<std::unique_ptr<DeviceFileSystem>> StandardFileSystem::GetAllDevices()
+{
+    std::vector<std::unique_ptr<DeviceFileSystem>> devices;
+    for (const platform::Volume &volume : platform::VolumeMonitor::scan(platform::VolumeMonitor::Options::fromEnvironment()))
+        if (auto device = GetDeviceByDrive(FolderItem(volume.root)))
+            devices.push_back(std::move(device));
+    return devices;
+}
+
+std::unique_ptr<StandardFileSystem> StandardFileSystem::GetDeviceByDrive(const FolderItem &volume) const
+{
+    if (!IsiPodVolume(volume))
+        return nullptr;
+    auto device = std::make_unique<StandardFileSystem>(*this);
+    device->_volume = volume;
+    device->DriveLetter = GetVolumeName(volume);
+    return device;
+}
+
+bool StandardFileSystem::FileExists(const std::string &path)
+{
+    return resolve(path).exists;
+}
+
+std::uint64_t StandardFileSystem::GetFileLength(const std::string &path)
+{
+    const platform::ResolvedPath where = resolve(path);
+    if (!where.exists)
+        return 0;
+    auto length = platform::resolvedLength(where);
+    if (!length)
+        raise(length.error());
+    return length.value();
+}
+
+std::string StandardFileSystem::DeviceName() const
+{
+    if (!resolve(DriveLetter).exists)
+        throw platform::NilObjectException("the volume is gone (" + DriveLetter + ")");
+    return GetVolumeName(_volume);
+}
+
+std::shared_ptr<IDeviceInfo> StandardFileSystem::QueryDeviceInfo(iPod &device)
+{
+    auto info = std::make_shared<SysInfoDeviceInfo>(&device);
+    info->Read();
+    return info;
+}
+
+bool IsiPodVolume(const FolderItem &volume)
+{
+    if (volume.isNull())
+        return false;
+    const platform::Volume volumes[] = {{volume.name(), volume.path()}};
+    auto control = platform::resolveColonPath(volume.name() + ":iPod_Control", volumes);
+    if (!control || !control.value().exists)
+        return false;
+    struct stat st {};
+    return ::fstatat(control.value().folder.get(), control.value().leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISDIR(st.st_mode);
+}
