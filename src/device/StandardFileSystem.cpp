@@ -41,14 +41,79 @@ bool writeAll(int fd, const std::uint8_t *data, std::size_t size)
     return true;
 }
 
-ssize_t readSome(int fd, std::uint8_t *data, std::size_t size)
-{
-    for (;;) {
-        const ssize_t n = ::read(fd, data, size);
-        if (n >= 0 || errno != EINTR)
-            return n;
+// Moves a file in blocks of StandardFileSystem::kBlockSize, each block whole unless it is the
+// last. The kernel copies the bytes itself (copy_file_range) where the two file systems allow
+// it, which spares two copies through our memory; where they do not, or where the kernel stops
+// short of the length the file had when opened (some kernels answer 0 between file systems),
+// the rest goes through one buffer with read and write.
+class BlockCopier {
+public:
+    BlockCopier(int source, int target, std::uint64_t length) : m_source(source), m_target(target), m_length(length) {}
+
+    // Bytes of the next block, 0 at the end or on failure.
+    std::size_t next()
+    {
+        std::size_t filled = 0;
+        while (filled < StandardFileSystem::kBlockSize && !failed()) {
+            const std::size_t want = StandardFileSystem::kBlockSize - filled;
+            const ssize_t n = m_kernel ? kernelCopy(want) : bufferedCopy(want);
+            if (n < 0)
+                continue;  // switched to the buffer, or failed
+            if (n == 0)
+                break;
+            filled += static_cast<std::size_t>(n);
+            m_done += static_cast<std::uint64_t>(n);
+        }
+        return failed() ? 0 : filled;
     }
-}
+    bool failed() const { return m_error != 0; }
+    bool readFailed() const { return m_readFailed; }
+    int error() const { return m_error; }
+
+private:
+    ssize_t kernelCopy(std::size_t want)
+    {
+        const ssize_t n = ::copy_file_range(m_source, nullptr, m_target, nullptr, want, 0);
+        if (n > 0 || (n == 0 && m_done >= m_length))
+            return n;
+        if (n < 0 && errno == EINTR)
+            return -1;
+        if (n < 0 && errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EBADF &&
+            errno != EPERM) {
+            m_error = errno;  // a real failure (EIO, ENOSPC, EFBIG …); which side is unknown
+            return -1;
+        }
+        m_kernel = false;
+        return -1;
+    }
+
+    ssize_t bufferedCopy(std::size_t want)
+    {
+        if (!m_buffer)
+            m_buffer = std::make_unique<std::uint8_t[]>(StandardFileSystem::kBlockSize);
+        const ssize_t n = ::read(m_source, m_buffer.get(), want);
+        if (n < 0) {
+            if (errno != EINTR) {
+                m_error = errno;
+                m_readFailed = true;
+            }
+            return -1;
+        }
+        if (n > 0 && !writeAll(m_target, m_buffer.get(), static_cast<std::size_t>(n))) {
+            m_error = errno ? errno : EIO;
+            return -1;
+        }
+        return n;
+    }
+
+    int m_source, m_target;
+    std::uint64_t m_length;
+    std::uint64_t m_done = 0;
+    bool m_kernel = true;
+    std::unique_ptr<std::uint8_t[]> m_buffer;
+    int m_error = 0;
+    bool m_readFailed = false;
+};
 
 } // namespace
 
@@ -115,16 +180,15 @@ void StandardFileSystem::CopyFileFromDevice(const std::string &devicePath, const
             copied += static_cast<std::uint64_t>(n);
         }
     } else {
-        const auto buffer = std::make_unique<std::uint8_t[]>(kBlockSize);
+        BlockCopier copier(source.get(), temp.fd(), total);
         for (;;) {
-            const ssize_t n = readSome(source.get(), buffer.get(), kBlockSize);
-            if (n < 0)
-                raiseSystem("cannot read", FolderItem(where.path), errno);
+            const std::size_t n = copier.next();
+            if (copier.failed())
+                copier.readFailed() ? raiseSystem("cannot read", FolderItem(where.path), copier.error())
+                                    : raiseSystem("cannot copy into", temp.item(), copier.error());
             if (n == 0)
                 break;
-            if (!writeAll(temp.fd(), buffer.get(), static_cast<std::size_t>(n)))
-                raiseSystem("cannot write", temp.item(), errno);
-            copied += static_cast<std::uint64_t>(n);
+            copied += n;
             if (FileCopyProgress)
                 FileCopyProgress(copied, total);
         }

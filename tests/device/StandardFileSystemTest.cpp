@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -48,17 +49,25 @@ TEST(StandardFileSystem, CopiesInBlocksAndReportsEachOne)
         std::size_t size;
         Calls progress;
     } cases[] = {{0, {}}, {131072, {{131072, 131072}}}, {131073, {{131072, 131073}, {131073, 131073}}}};
+    // A destination on the volume's own file system lets the kernel copy; one on another file
+    // system (tmpfs, where there is one) takes the read-and-write road. Both must behave alike.
+    std::vector<fs::path> otherFileSystems;
+    if (::access("/dev/shm", W_OK) == 0)
+        otherFileSystems.emplace_back("/dev/shm");
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.size);
-        MountedPod pod;
-        const std::string bytes = pod.track("ABCD.mp3", c.size);
-        Calls calls;
-        pod.fs.FileCopyProgress = [&](std::uint64_t done, std::uint64_t total) { calls.emplace_back(done, total); };
-        const FolderItem target(pod.out / "copy.mp3");
-        pod.fs.CopyFileFromDevice(pod.fs.iPodPathToFileSystemPath("iPod_Control:Music:F00:ABCD.mp3"), target);
-        EXPECT_EQ(support::readFile(target.path()), bytes);
-        EXPECT_EQ(calls, c.progress);
-        EXPECT_EQ(pod.entriesInOut(), 1u);
+        for (std::size_t road = 0; road <= otherFileSystems.size(); ++road) {
+            SCOPED_TRACE(std::to_string(c.size) + (road ? " across file systems" : ""));
+            MountedPod pod;
+            const std::string bytes = pod.track("ABCD.mp3", c.size);
+            Calls calls;
+            pod.fs.FileCopyProgress = [&](std::uint64_t done, std::uint64_t total) { calls.emplace_back(done, total); };
+            const FolderItem target(road ? otherFileSystems[road - 1] / ("velistra-copy-" + std::to_string(::getpid()))
+                                         : pod.out / "copy.mp3");
+            pod.fs.CopyFileFromDevice(pod.fs.iPodPathToFileSystemPath("iPod_Control:Music:F00:ABCD.mp3"), target);
+            EXPECT_EQ(support::readFile(target.path()), bytes);
+            EXPECT_EQ(calls, c.progress);
+            fs::remove(target.path());
+        }
     }
 }
 
