@@ -1,14 +1,33 @@
-#include <QApplication>
-#include <QLabel>
+#include "app/App.h"
+#include "app/GuardedApplication.h"
+#include "app/ProgramIcon.h"
+#include "platform/Exceptions.h"
+#include "platform/Ui.h"
 
-// Process entry. The application shell replaces this placeholder window.
+#include <QIcon>
+#include <QTimer>
+
+#include <cstdio>
+
+// Process entry: the Qt application, the one application object, the start-up road once the
+// event loop runs, and finalisation after it ends.
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    GuardedApplication qapp(argc, argv);
     QApplication::setApplicationName("Velistra");
-    QLabel placeholder("Velistra: the main window is not built yet.");
-    placeholder.setWindowTitle("Velistra");
-    placeholder.setMargin(40);
-    placeholder.show();
-    return app.exec();
+    // The program ends through its own quit road, not when some window happens to close.
+    QApplication::setQuitOnLastWindowClosed(false);
+    int status = 1;
+    App app;
+    try {
+        QApplication::setWindowIcon(QIcon(ProgramIcon::picture()));
+        QTimer::singleShot(0, &app, [&app] { ui::guard([&app] { app.Event_Open(); }); });
+        status = qapp.exec();
+    } catch (...) {
+        // Last chance: an exception that escaped the event loop itself.
+        const auto report = platform::describeException(std::current_exception());
+        std::fprintf(stderr, "Velistra: %s: %s\n", report.typeName.c_str(), report.message.c_str());
+    }
+    app.finalise();
+    return status;
 }

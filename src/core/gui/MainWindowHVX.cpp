@@ -1,12 +1,11 @@
 #include "core/gui/MainWindowHVX.h"
 
+#include "core/AppHelper.h"
 #include "core/gui/HelperWindowHVX.h"
 #include "core/gui/MainWindowHVXToolbar.h"
 #include "platform/Ui.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
-#include <QFileInfo>
 #include <QFrame>
 #include <QLayout>
 #include <QResizeEvent>
@@ -168,7 +167,7 @@ void MainWindowHVX::setTitle(const std::string &title)
 
 std::string MainWindowHVX::programName() const
 {
-    return QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString();
+    return core::AppHelper::Name();
 }
 
 void MainWindowHVX::closeWindow()

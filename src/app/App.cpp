@@ -1,0 +1,79 @@
+#include "app/App.h"
+
+#include "app/MenuBar1.h"
+#include "app/PlaceholderPage.h"
+#include "app/ProgramIcon.h"
+#include "core/AppHelper.h"
+#include "platform/Settings.h"
+#include "platform/UsageLog.h"
+
+App::App() = default;
+App::~App() = default;
+
+App *appInstance()
+{
+    return qobject_cast<App *>(theApp());
+}
+
+void App::OpenBefore()
+{
+    const platform::Settings &settings = platform::Settings::instance();
+    ServerLoggingOnHVX = settings.flag("ServerLoggingOnHVX");
+    CompanyName = "Corvane Software";
+    CompanyEmail = settings.text("CompanyEmail");
+    CompanyUrl = settings.text("CompanyUrl");
+    CompanyKey = settings.text("CompanyKey");
+    ServerUrl = settings.text("ServerUrl");
+    ProgramID = "KVTRX10.2.0.1";
+    VersionNumber = "10.2 Release 1";
+    ProgramIcon = ProgramIcon::picture();
+    ProgramYear = "2011";
+    MenuBarHVX = &MenuBar1::instance();
+    EulaPicture = ProgramIcon;
+    EulaPictureUrl = CompanyUrl;
+    FeedbackAlwaysShow = true;
+    FeedbackShowAtClose = true;
+    FeedbackPicture = ProgramIcon;
+    FeedbackPictureUrl = CompanyUrl;
+    FeedbackErrorMessage = "An unexpected error has occurred.  Please enter your email address and a description of "
+                           "what exactly happened before this error occurred.";
+    m_iTunesVersion = readiTunesVersion();
+}
+
+std::string App::readiTunesVersion()
+{
+    // The library reader comes with the iTunes integration; until it is linked the program
+    // behaves as on a machine without a library.
+    return {};
+}
+
+App::FirstPage App::firstPageFor(const std::string &version)
+{
+    return core::AppHelper::IsVersion1LessThanOrEqual(version, kSupportediTunesVersion) ? FirstPage::SelectDevice
+                                                                                        : FirstPage::NotCompatible;
+}
+
+void App::Event_OpenMainWindow()
+{
+    const std::string version = iTunesVersion();
+    HelperWindowHVX *page = firstPageFor(version) == FirstPage::SelectDevice
+                                ? makeSelectDevicePage()
+                                : makeNotCompatiblePage("iTunes", kSupportediTunesVersion, version);
+    page->Show(true);
+}
+
+HelperWindowHVX *App::makeSelectDevicePage()
+{
+    return new PlaceholderPage("winSelectIDevice", "Device selection comes with the pages.");
+}
+
+HelperWindowHVX *App::makeNotCompatiblePage(const std::string &subject, const std::string &expected,
+                                            const std::string &found)
+{
+    platform::usageLog().LogMessage("Incompatible" + subject + "Version",
+                                    "Current Version: " + found + " Expected Version: " + expected);
+    return new PlaceholderPage("winNotCompatible",
+                               QString("This program works with %1 %2; the version in use is %3.")
+                                   .arg(QString::fromStdString(subject), QString::fromStdString(expected),
+                                        QString::fromStdString(found)));
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The program's own application object: its settings (the values left to the installer come
+// from platform::Settings), the description of the host's iTunes library, and the first own
+// page after the update check: device selection for iTunes up to 10.2, the incompatibility
+// page otherwise. No library at all is an ordinary state (empty version). GUI thread.
+
+#include "app/AppHVX.h"
+
+#include <memory>
+
+class App : public AppHVX {
+    Q_OBJECT
+public:
+    App();
+    ~App() override;
+
+    static constexpr const char *kSupportediTunesVersion = "10.2";
+
+    // The version of iTunes that wrote the host's library; empty without a library.
+    std::string iTunesVersion() const { return m_iTunesVersion; }
+
+    enum class FirstPage { SelectDevice, NotCompatible };
+    static FirstPage firstPageFor(const std::string &iTunesVersion);
+
+protected:
+    void OpenBefore() override;
+    void Event_OpenMainWindow() override;
+
+    // Reads the library's header; no library is an ordinary state (empty version).
+    virtual std::string readiTunesVersion();
+    virtual HelperWindowHVX *makeSelectDevicePage();
+    virtual HelperWindowHVX *makeNotCompatiblePage(const std::string &subject, const std::string &expected,
+                                                   const std::string &found);
+
+private:
+    std::string m_iTunesVersion;
+};
+
+// The application object as the program's own class.
+App *appInstance();

@@ -1,0 +1,286 @@
+#include "app/AppHVX.h"
+
+#include "app/LogArchive.h"
+#include "app/MenuBar1.h"
+#include "app/PlaceholderPage.h"
+#include "app/ServerLogger.h"
+#include "core/AppHelper.h"
+#include "core/FolderItemHelper.h"
+#include "core/HVXPrefs.h"
+#include "core/LogSinks.h"
+#include "core/StackCleaner.h"
+#include "core/gui/MainWindowHVX.h"
+#include "core/gui/winLog.h"
+#include "platform/Clock.h"
+#include "platform/Exceptions.h"
+#include "platform/SpecialFolders.h"
+#include "platform/Text.h"
+#include "platform/Ui.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+
+#include <cstdio>
+
+namespace {
+AppHVX *g_app = nullptr;
+
+platform::FolderItem madeChild(const platform::FolderItem &parent, const std::string &name)
+{
+    platform::FolderItem child = parent.child(name);
+    // Not checked here: a folder that cannot be made makes the later writes into it fail, and
+    // those say so where they happen.
+    if (!child.isDirectory())
+        (void)child.createAsFolder();
+    return child;
+}
+
+} // namespace
+
+AppHVX *theApp()
+{
+    return g_app;
+}
+
+AppHVX::AppHVX()
+{
+    if (!g_app)
+        g_app = this;
+    // From the first moment on, so that an error before the folders and loggers exist still
+    // takes the road.
+    ui::setUnhandledHandler([this](std::exception_ptr error) { Event_UnhandledException(error); });
+    // A sink with window output appends to the one log window, on the GUI thread.
+    core::LogToFileAndWindow::SetWindowAppender([](const std::string &text) {
+        ui::post([text] { winLog::instance().Append(QString::fromStdString(text)); });
+    });
+}
+
+AppHVX::~AppHVX()
+{
+    ui::setUnhandledHandler({});
+    core::LogToFileAndWindow::SetWindowAppender({});
+    if (ServerLoggerHVX)
+        platform::installUsageLog(nullptr);
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+void AppHVX::Event_Open()
+{
+    OpenBefore();
+    makeFolders();
+    // One start time names both logs.
+    core::LogSinks sinks = core::LogSinks::Open(LogFolder, platform::now(), core::AppHelper::Name());
+    Logger = std::make_shared<core::LogToFileAndWindow>(std::move(sinks.Logger));
+    LoggerHVXSystem = std::make_shared<core::LogToFileAndWindow>(std::move(sinks.LoggerHVXSystem));
+    ServerLoggerHVX = makeServerLogger();
+    platform::installUsageLog(ServerLoggerHVX);
+    SetTheMenuBar();
+    HelperWindowHVX *first = core::HVXPrefs::IsEulaAccepted() ? makeCheckForUpdatePage() : makeEulaPage();
+    first->Show(true);
+    OpenAfter();
+}
+
+void AppHVX::makeFolders()
+{
+    const platform::FolderItem data = core::AppHelper::ApplicationData();
+    LogFolder = madeChild(data, "Logs");
+    BackupFolder = madeChild(data, "Backup");
+    TempFolder = data.child("Temp");
+    core::FolderItemHelper::DeleteAll(TempFolder);
+    TempFolder = madeChild(data, "Temp");
+}
+
+void AppHVX::SetTheMenuBar()
+{
+    if (!MenuBarHVX)
+        return;
+    auto *bar = qobject_cast<MenuBar1 *>(MenuBarHVX);
+    QMenu *help = bar ? bar->addNamedMenu("HelpMenuHVX", "Help") : MenuBarHVX->addMenu("Help");
+    help->setObjectName("HelpMenuHVX");
+    const auto add = [help](const char *name, const QString &text) {
+        QAction *item = help->addAction(text);
+        item->setObjectName(name);
+        return item;
+    };
+    add("ExportLogMenuItemHVX", "Export Log To Desktop");
+    add("FeedbackMenuItemHVX", "Submit Feedback");
+    add("AboutMenuItemHVX", "About " + QString::fromStdString(core::AppHelper::Name()))
+        ->setMenuRole(QAction::AboutRole);
+    connect(MenuBarHVX, &QMenuBar::triggered, this, &AppHVX::menuItemChosen, Qt::UniqueConnection);
+    MainWindowHVX &window = MainWindowHVX::instance();
+    window.setMenuBar(MenuBarHVX);
+    window.setCloseHandler([this] { requestQuit(); });
+}
+
+void AppHVX::menuItemChosen(QAction *item)
+{
+    const QString name = item->objectName();
+    if (name == "FileQuit") {
+        requestQuit();
+        return;
+    }
+    ui::guard([&] { dispatchMenuItem(name); });
+}
+
+bool AppHVX::dispatchMenuItem(const QString &name)
+{
+    // The binding is by name alone: whatever item bears one of these names reaches its handler.
+    if (name == "AboutMenuItemHVX")
+        return _AboutMenuItemHVX_Action();
+    if (name == "FeedbackMenuItemHVX")
+        return _FeedbackMenuItemHVX_Action();
+    if (name == "ExportLogMenuItemHVX")
+        return _ExportLogMenuItemHVX_Action();
+    return false;
+}
+
+void AppHVX::requestQuit()
+{
+    if (m_quitting)
+        return;
+    m_quitting = true;
+    CancelClose();
+    if (!TempFolder.isNull())
+        core::FolderItemHelper::DeleteAll(TempFolder);
+    // Before the licence is accepted the user has not agreed to any report, so quitting then
+    // neither asks for feedback nor tells the vendor service.
+    const bool agreed = core::HVXPrefs::IsEulaAccepted();
+    if (agreed && FeedbackShowAtClose && !core::HVXPrefs::IsFeedbackSubmitted())
+        showFeedbackWindow(FeedbackRegularMessage);
+    if (agreed && ServerLoggerHVX)
+        ServerLoggerHVX->LogMessageSynchronous("ProgramCloseHVX", "");
+    Close();
+    if (MainWindowHVX::exists() && MainWindowHVX::instance().isVisible()) {
+        MainWindowHVX::instance().setCloseHandler({});
+        MainWindowHVX::instance().close();
+    }
+    quitEventLoop();
+}
+
+void AppHVX::finalise()
+{
+    if (m_finalised)
+        return;
+    m_finalised = true;
+    platform::installUsageLog(nullptr);
+    ServerLoggerHVX.reset();
+}
+
+void AppHVX::Event_UnhandledException(std::exception_ptr error)
+{
+    if (!ui::isGuiThread()) {
+        // The log entry, the report and the window all belong to the GUI thread.
+        ui::post([this, error] { Event_UnhandledException(error); });
+        return;
+    }
+    if (!TempFolder.isNull())
+        core::FolderItemHelper::DeleteAll(TempFolder);
+    const platform::ExceptionReport report = platform::describeException(error);
+    std::vector<std::string> lines{report.typeName + ": " + report.message};
+    for (std::string &line : core::StackCleaner::CleanStack(report))
+        lines.push_back(std::move(line));
+    const std::string text = text::join(lines, "\n");
+    if (!Logger || !Logger->Log(text))
+        std::fprintf(stderr, "%s\n", text.c_str());  // no log file yet, or it cannot be written
+    if (ServerLoggerHVX)
+        ServerLoggerHVX->LogMessage("UnhandledExceptionHVX", text);
+    else
+        platform::usageLog().LogMessage("UnhandledExceptionHVX", text);
+    showFeedbackWindow(FeedbackErrorMessage);
+}
+
+bool AppHVX::_AboutMenuItemHVX_Action()
+{
+    showAboutWindow();
+    return true;
+}
+
+bool AppHVX::_FeedbackMenuItemHVX_Action()
+{
+    showFeedbackWindow(FeedbackRegularMessage);
+    return true;
+}
+
+bool AppHVX::_ExportLogMenuItemHVX_Action()
+{
+    const auto made = LogArchive::exportLogs(LogFolder, platform::desktopFolder(), core::AppHelper::Name(),
+                                             platform::now());
+    if (made)
+        showMessage(QString("The log files were saved on your Desktop as \"%1\".")
+                        .arg(QString::fromStdString(made->name())));
+    else
+        showMessage(QString("The log files could not be saved on your Desktop: %1")
+                        .arg(QString::fromStdString(made.error().describe())));
+    return true;
+}
+
+std::string AppHVX::DisplayCompanyUrl() const
+{
+    static const std::string prefix = "http://www.";
+    std::string url = CompanyUrl;
+    const std::size_t at = text::findIgnoreCase(url, prefix);
+    if (at != std::string::npos)
+        url.erase(at, prefix.size());
+    return url;
+}
+
+QPixmap AppHVX::ReturnProgramIcon(int width, int height) const
+{
+    if (ProgramIcon.isNull())
+        return {};
+    return ProgramIcon.scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
+void AppHVX::OpenMainWindow()
+{
+    Event_OpenMainWindow();
+}
+
+void AppHVX::showFeedbackWindow(const std::string &message)
+{
+    QMessageBox box(QMessageBox::Information, QString::fromStdString(core::AppHelper::Name()) + " Feedback",
+                    "The feedback window is not built yet.",
+                    QMessageBox::Ok, MainWindowHVX::exists() ? &MainWindowHVX::instance() : nullptr);
+    box.setInformativeText(QString::fromStdString(message));
+    box.exec();
+}
+
+void AppHVX::showAboutWindow()
+{
+    showMessage(QString("The About box is not built yet.\n%1 %2, %3 %4")
+                    .arg(QString::fromStdString(core::AppHelper::Name()), QString::fromStdString(VersionNumber),
+                         QString::fromStdString(ProgramYear), QString::fromStdString(CompanyName)));
+}
+
+void AppHVX::showMessage(const QString &text)
+{
+    QMessageBox::information(MainWindowHVX::exists() ? &MainWindowHVX::instance() : nullptr,
+                             QString::fromStdString(core::AppHelper::Name()), text);
+}
+
+std::shared_ptr<ServerLogger> AppHVX::makeServerLogger()
+{
+    return makeHalvestaServerLogger(*this);
+}
+
+HelperWindowHVX *AppHVX::makeEulaPage()
+{
+    return new PlaceholderPage("EulaWindowHVX",
+                               "The licence agreement comes with the vendor pages. \"Continue\" goes on to the "
+                               "update check without recording an agreement.",
+                               [this] { makeCheckForUpdatePage()->Show(true); });
+}
+
+HelperWindowHVX *AppHVX::makeCheckForUpdatePage()
+{
+    return new PlaceholderPage("CheckForUpdateHVX",
+                               "The update check comes with the vendor pages. \"Continue\" goes on as a check "
+                               "without a newer version would.",
+                               [this] { OpenMainWindow(); });
+}
+
+void AppHVX::quitEventLoop()
+{
+    QCoreApplication::quit();
+}

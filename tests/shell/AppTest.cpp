@@ -1,0 +1,321 @@
+// The application object's roads with an injected clock, a recording usage logger and
+// recorded windows: start-up, quit, unhandled errors, menus.
+#include "app/App.h"
+#include "app/MenuBar1.h"
+#include "app/PlaceholderPage.h"
+#include "app/ServerLogger.h"
+#include "core/HVXPrefs.h"
+#include "core/gui/MainWindowHVX.h"
+#include "platform/Clock.h"
+#include "platform/Exceptions.h"
+#include "platform/Ui.h"
+#include "support/TestFiles.h"
+
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Report {
+    std::string event, detail;
+    bool synchronous;
+};
+
+class RecordingLogger : public ServerLogger {
+public:
+    void LogMessage(const std::string &e, const std::string &d) override
+    {
+        std::lock_guard lock(mutex);
+        reports.push_back({e, d, false});
+    }
+    void LogMessageSynchronous(const std::string &e, const std::string &d) override
+    {
+        std::lock_guard lock(mutex);
+        reports.push_back({e, d, true});
+    }
+    std::vector<Report> named(const std::string &event)
+    {
+        std::lock_guard lock(mutex);
+        std::vector<Report> out;
+        for (const Report &r : reports)
+            if (r.event == event)
+                out.push_back(r);
+        return out;
+    }
+    std::mutex mutex;
+    std::vector<Report> reports;
+};
+
+class TestApp : public App {
+public:
+    std::shared_ptr<RecordingLogger> logger = std::make_shared<RecordingLogger>();
+    std::vector<std::string> feedbackMessages;
+    QStringList messages;
+    int quits = 0, closes = 0, cancelCloses = 0, abouts = 0, exports = 0;
+    std::string libraryVersion;
+    bool hasLibrary = false;
+
+    bool _ExportLogMenuItemHVX_Action() override
+    {
+        ++exports;
+        return App::_ExportLogMenuItemHVX_Action();
+    }
+
+protected:
+    void showFeedbackWindow(const std::string &message) override { feedbackMessages.push_back(message); }
+    void showAboutWindow() override { ++abouts; }
+    void showMessage(const QString &text) override { messages.append(text); }
+    std::shared_ptr<ServerLogger> makeServerLogger() override { return logger; }
+    void quitEventLoop() override { ++quits; }
+    void CancelClose() override { ++cancelCloses; }
+    void Close() override { ++closes; }
+};
+
+// 2011-05-03 14:02:09 local time.
+platform::TimePoint fixedStart()
+{
+    std::tm t{};
+    t.tm_year = 111, t.tm_mon = 4, t.tm_mday = 3, t.tm_hour = 14, t.tm_min = 2, t.tm_sec = 9, t.tm_isdst = -1;
+    return std::chrono::system_clock::from_time_t(std::mktime(&t));
+}
+
+class AppRoads : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ::setenv("HOME", (home.path()).c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+        platform::setClockForTests(fixedStart);
+        core::HVXPrefs::ResetForTests();
+        data = home / "data" / "Velistra 10.2 Release 1";
+    }
+    void TearDown() override
+    {
+        app.reset();
+        if (MainWindowHVX::exists())
+            delete &MainWindowHVX::instance();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        platform::setClockForTests({});
+        core::HVXPrefs::ResetForTests();
+    }
+    void start()
+    {
+        app = std::make_unique<TestApp>();
+        app->Event_Open();
+    }
+    std::vector<fs::path> logFiles() const
+    {
+        std::vector<fs::path> out;
+        for (const auto &e : fs::directory_iterator(data / "Logs"))
+            out.push_back(e.path().filename());
+        return out;
+    }
+    QString topPageName() const
+    {
+        auto *page = qobject_cast<PlaceholderPage *>(MainWindowHVX::instance().topPage());
+        return page ? page->pageName() : QString();
+    }
+
+    support::TempDir home;
+    fs::path data;
+    std::unique_ptr<TestApp> app;
+};
+
+TEST_F(AppRoads, StartUpMakesTheFoldersEmptiesTempAndOpensTheWindow)
+{
+    support::writeFile(data / "Temp" / "left-over" / "file", "x");
+    support::writeFile(data / "Logs" / "old.txt", "old");
+    support::writeFile(data / "Backup" / "kept", "b");
+    start();
+    EXPECT_TRUE(fs::is_directory(data / "Temp"));
+    EXPECT_TRUE(fs::is_empty(data / "Temp"));
+    EXPECT_EQ(support::readFile(data / "Logs" / "old.txt"), "old");
+    EXPECT_TRUE(fs::exists(data / "Backup" / "kept"));
+    EXPECT_EQ(logFiles(), std::vector<fs::path>{"old.txt"});  // no entry yet, so no new file
+
+    MainWindowHVX &window = MainWindowHVX::instance();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.windowTitle().toStdString(), "Velistra");
+    QStringList menus;
+    for (QAction *a : window.menuBar()->actions())
+        menus.append(a->text());
+    EXPECT_EQ(menus, (QStringList{"&File", "Help"}));
+    EXPECT_EQ(topPageName(), "EulaWindowHVX");  // a fresh machine: the licence comes first
+}
+
+TEST_F(AppRoads, WithoutAnyiTunesLibraryTheUserGoesOnToDeviceSelection)
+{
+    ASSERT_TRUE(core::HVXPrefs::MarkEulaAgreed());
+    start();
+    EXPECT_EQ(app->iTunesVersion(), "");
+    EXPECT_EQ(topPageName(), "CheckForUpdateHVX");
+    static_cast<PlaceholderPage *>(MainWindowHVX::instance().topPage())->Continue();
+    EXPECT_EQ(topPageName(), "winSelectIDevice");
+    EXPECT_EQ(MainWindowHVX::instance().pageCount(), 2u);  // the update check stays beneath
+}
+
+TEST(AppVersionGate, SupportedVersionsLeadToDeviceSelection)
+{
+    struct Case { const char *version; App::FirstPage page; } cases[] = {
+        {"10.2", App::FirstPage::SelectDevice},   {"10.1.5", App::FirstPage::SelectDevice},
+        {"9.2", App::FirstPage::SelectDevice},    {"10", App::FirstPage::SelectDevice},
+        {"", App::FirstPage::SelectDevice},       {"10.2.1", App::FirstPage::NotCompatible},
+        {"11.0", App::FirstPage::NotCompatible}, {"10.10", App::FirstPage::NotCompatible}};
+    for (const Case &c : cases)
+        EXPECT_EQ(App::firstPageFor(c.version), c.page) << c.version;
+}
+
+TEST_F(AppRoads, UnhandledErrorsFromHandlerTimerAndWorkerEachTakeTheRoadOnce)
+{
+    start();
+    support::writeFile(data / "Temp" / "scratch", "x");
+
+    struct Thrower : QObject {
+        bool event(QEvent *) override { throw platform::IOException("from an event handler"); }
+    } receiver;
+    QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
+    QCoreApplication::sendPostedEvents(&receiver);
+
+    QTimer::singleShot(1, [] { throw platform::OutOfBoundsException("from a timer"); });
+    ASSERT_TRUE(support::waitUntil([&] { return app->feedbackMessages.size() == 2; }));
+
+    ui::Worker worker;
+    worker.start([](ui::Worker &) { throw platform::NilObjectException("from a worker"); });
+    worker.join();
+    ASSERT_TRUE(support::waitUntil([&] { return app->feedbackMessages.size() == 3; }));
+
+    const auto reports = app->logger->named("UnhandledExceptionHVX");
+    ASSERT_EQ(reports.size(), 3u);
+    EXPECT_NE(reports[0].detail.find("from an event handler"), std::string::npos);
+    EXPECT_NE(reports[0].detail.find("IOException"), std::string::npos) << reports[0].detail;
+    EXPECT_NE(reports[1].detail.find("from a timer"), std::string::npos);
+    EXPECT_NE(reports[2].detail.find("from a worker"), std::string::npos);
+    for (const auto &message : app->feedbackMessages)
+        EXPECT_EQ(message, app->FeedbackErrorMessage);
+    EXPECT_FALSE(fs::exists(data / "Temp"));  // gone until the next start
+
+    // One program log, named by the start time; never a system log.
+    const fs::path log = data / "Logs" / "2011-05-03 14.02.09 Velistra Log.txt";
+    ASSERT_EQ(logFiles(), std::vector<fs::path>{log.filename()});
+    std::ifstream in(log);
+    int entries = 0;
+    for (std::string line; std::getline(in, line);)
+        entries += line.rfind("2011-05-03 14:02:09 ", 0) == 0;
+    EXPECT_EQ(entries, 3);
+
+    // The program goes on: the menus still answer.
+    EXPECT_TRUE(app->dispatchMenuItem("AboutMenuItemHVX"));
+    EXPECT_EQ(app->abouts, 1);
+}
+
+TEST_F(AppRoads, TheErrorRoadWorksBeforeFoldersAndLoggersExist)
+{
+    app = std::make_unique<TestApp>();
+    ui::reportUnhandled(std::make_exception_ptr(platform::RuntimeException("too early")));
+    EXPECT_EQ(app->feedbackMessages.size(), 1u);
+    EXPECT_FALSE(fs::exists(data / "Logs"));
+}
+
+TEST_F(AppRoads, MenuItemsAreBoundByNameAlone)
+{
+    start();
+    QMenu *file = MainWindowHVX::instance().menuBar()->findChild<QMenu *>("FileMenu");
+    ASSERT_NE(file, nullptr);
+    QAction *stray = MenuBar1::instance().addNamedItem(file, "ExportLogMenuItemHVX", "Elsewhere");
+    stray->trigger();
+    EXPECT_EQ(app->exports, 1);
+    ASSERT_EQ(app->messages.size(), 1);
+    EXPECT_TRUE(app->messages[0].contains("Velistra 2011-05-03 14.02.09.zip")) << app->messages[0].toStdString();
+    EXPECT_TRUE(fs::exists(home / "Desktop" / "Velistra 2011-05-03 14.02.09.zip"));
+
+    MenuBar1::instance().addNamedItem(file, "SomethingElse", "Other")->trigger();
+    EXPECT_FALSE(app->dispatchMenuItem("SomethingElse"));
+    EXPECT_EQ(app->exports, 1);
+    EXPECT_EQ(app->abouts, 0);
+    EXPECT_TRUE(app->feedbackMessages.empty());
+    EXPECT_EQ(app->quits, 0);
+}
+
+TEST_F(AppRoads, QuitItemCtrlQAndClosingTheWindowTakeOneRoadOnce)
+{
+    start();
+    QAction *quit = MainWindowHVX::instance().menuBar()->findChild<QAction *>("FileQuit");
+    ASSERT_NE(quit, nullptr);
+    EXPECT_EQ(quit->shortcut(), QKeySequence("Ctrl+Q"));
+    MainWindowHVX &window = MainWindowHVX::instance();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(app->quits, 1);
+    quit->trigger();
+    window.close();
+    app->finalise();
+    app->finalise();
+    EXPECT_EQ(app->cancelCloses, 1);
+    EXPECT_EQ(app->closes, 1);
+    EXPECT_EQ(app->quits, 1);
+    EXPECT_FALSE(fs::exists(data / "Temp"));
+}
+
+struct QuitCase {
+    const char *name;
+    bool eulaAccepted, feedbackSent;
+    bool feedbackShown, closingReported;
+};
+
+class QuitRoad : public AppRoads, public ::testing::WithParamInterface<QuitCase> {};
+
+TEST_P(QuitRoad, FeedbackAndClosingReport)
+{
+    const QuitCase &c = GetParam();
+    if (c.eulaAccepted)
+        ASSERT_TRUE(core::HVXPrefs::MarkEulaAgreed());
+    if (c.feedbackSent)
+        ASSERT_TRUE(core::HVXPrefs::MarkFeedbackSent());
+    start();
+    MainWindowHVX::instance().close();  // closing the main window quits
+    EXPECT_EQ(app->quits, 1);
+    EXPECT_EQ(app->feedbackMessages.size(), c.feedbackShown ? 1u : 0u);
+    const auto closing = app->logger->named("ProgramCloseHVX");
+    ASSERT_EQ(closing.size(), c.closingReported ? 1u : 0u);
+    if (c.closingReported)
+        EXPECT_TRUE(closing[0].synchronous);
+    if (!c.eulaAccepted)
+        EXPECT_TRUE(app->logger->reports.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, QuitRoad,
+                         ::testing::Values(QuitCase{"LicenceNotAccepted", false, false, false, false},
+                                           QuitCase{"NoFeedbackYet", true, false, true, true},
+                                           QuitCase{"FeedbackSent", true, true, false, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(AppRoads, DisplayCompanyUrlAndProgramIcon)
+{
+    app = std::make_unique<TestApp>();
+    struct Case { const char *url, *shown; } cases[] = {{"http://www.corvane.example", "corvane.example"},
+                                                         {"HTTP://WWW.Corvane.example", "Corvane.example"},
+                                                         {"https://www.corvane.example", "https://www.corvane.example"},
+                                                         {"http://www.a/http://www.b", "a/http://www.b"}};
+    for (const Case &c : cases) {
+        app->CompanyUrl = c.url;
+        EXPECT_EQ(app->DisplayCompanyUrl(), c.shown);
+    }
+    EXPECT_TRUE(app->ReturnProgramIcon(32, 32).isNull());
+    app->Event_Open();
+    EXPECT_EQ(app->ProgramIcon.size(), QSize(128, 128));
+    EXPECT_EQ(app->ReturnProgramIcon(48, 40).size(), QSize(48, 40));
+}
+
+} // namespace
