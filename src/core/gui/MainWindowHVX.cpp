@@ -128,7 +128,10 @@ QSize MainWindowHVX::chrome()
 {
     if (layout())
         layout()->activate();
-    return size() - m_content->size();
+    // Before the first layout the content area still has Qt's default size; then there is
+    // nothing to add yet.
+    const QSize extra = size() - m_content->size();
+    return {std::max(0, extra.width()), std::max(0, extra.height())};
 }
 
 core::StackSize MainWindowHVX::contentSize() const
