@@ -19,7 +19,7 @@ public:
     void Read(IMusicDatabaseDevice *device, DatabaseStream &stream) override;
     // Links the item to the first track of the list with its track id; null when none has it.
     void ResolveTrack(const TrackList &tracks);
-    const std::shared_ptr<Track> &Track() const { return _track; }
+    const std::shared_ptr<::Track> &Track() const { return _track; }
     std::int32_t TrackId() const { return _trackId; }
     const MHODArray &DataObjects() const { return _childSections; }
 
