@@ -18,15 +18,12 @@ std::string Name(const AppIdentity &app = currentAppIdentity());
 // with its parents when missing. A failure to make it is not repeated here: the
 // start-up road learns of it once through CreateApplicationData and tells the
 // user.
-platform::FolderItem
-ApplicationData(const AppIdentity &app = currentAppIdentity());
-platform::Result<platform::FolderItem>
-CreateApplicationData(const AppIdentity &app = currentAppIdentity());
+platform::FolderItem ApplicationData(const AppIdentity &app = currentAppIdentity());
+platform::Result<platform::FolderItem> CreateApplicationData(const AppIdentity &app = currentAppIdentity());
 
 // True when version1 is not newer than version2: both split at ".", missing
 // parts count as 0, each part read as the number at its start ("2b" → 2, "beta"
 // → 0), compared from the left.
-bool IsVersion1LessThanOrEqual(std::string_view version1,
-                               std::string_view version2);
+bool IsVersion1LessThanOrEqual(std::string_view version1, std::string_view version2);
 
-} // namespace core::AppHelper
+}  // namespace core::AppHelper

@@ -6,20 +6,23 @@ namespace core {
 
 namespace {
 std::mutex g_mutex;
-AppIdentity &stored() {
-  static AppIdentity identity;
-  return identity;
+AppIdentity &stored()
+{
+    static AppIdentity identity;
+    return identity;
 }
-} // namespace
+}  // namespace
 
-AppIdentity currentAppIdentity() {
-  std::lock_guard lock(g_mutex);
-  return stored();
-}
-
-void setAppIdentity(AppIdentity identity) {
-  std::lock_guard lock(g_mutex);
-  stored() = std::move(identity);
+AppIdentity currentAppIdentity()
+{
+    std::lock_guard lock(g_mutex);
+    return stored();
 }
 
-} // namespace core
+void setAppIdentity(AppIdentity identity)
+{
+    std::lock_guard lock(g_mutex);
+    stored() = std::move(identity);
+}
+
+}  // namespace core

@@ -10,23 +10,23 @@
 namespace core {
 
 struct AppIdentity {
-  // The executable's name; the program calls itself by it in folder and file
-  // names.
-  std::string programName = "Velistra";
-  std::string versionNumber = "10.2 Release 1";
-  // The version fields the preference store stamps into every save. Stage
-  // codes: 0 development, 1 alpha, 2 beta, 3 final.
-  int majorVersion = 10;
-  int minorVersion = 2;
-  int bugVersion = 0;
-  int stageCode = 3;
-  int nonReleaseVersion = 1;
-  // The long and short version texts that name the trace file.
-  std::string longVersion = "10.2 Release 1";
-  std::string shortVersion = "10.2.0";
+    // The executable's name; the program calls itself by it in folder and file
+    // names.
+    std::string programName = "Velistra";
+    std::string versionNumber = "10.2 Release 1";
+    // The version fields the preference store stamps into every save. Stage
+    // codes: 0 development, 1 alpha, 2 beta, 3 final.
+    int majorVersion = 10;
+    int minorVersion = 2;
+    int bugVersion = 0;
+    int stageCode = 3;
+    int nonReleaseVersion = 1;
+    // The long and short version texts that name the trace file.
+    std::string longVersion = "10.2 Release 1";
+    std::string shortVersion = "10.2.0";
 };
 
 AppIdentity currentAppIdentity();
 void setAppIdentity(AppIdentity identity);
 
-} // namespace core
+}  // namespace core

@@ -26,33 +26,33 @@ namespace core::BDictionary {
 using platform::Bytes;
 
 enum TypeCode : std::uint16_t {
-  kInteger = 2,
-  kDouble = 5,
-  kDatetime = 7,
-  kString = 8,
-  kBoolean = 11,
-  kColor = 16,
-  kNil = 51,
-  kMemoryBlock = 71,
-  kDictionary = 91,
-  kFolderItem = 381,
+    kInteger = 2,
+    kDouble = 5,
+    kDatetime = 7,
+    kString = 8,
+    kBoolean = 11,
+    kColor = 16,
+    kNil = 51,
+    kMemoryBlock = 71,
+    kDictionary = 91,
+    kFolderItem = 381,
 };
 
 // Limits of a read. Depth counts dictionaries: the outer one is depth 1. 32 is
 // far beyond any store this program writes and keeps the recursive reader well
 // inside any thread's stack.
 struct ReadOptions {
-  int maxDepth = 32;
-  // The preference store never holds a folder reference; one read from disk
-  // would be a path chosen by whoever wrote the file, so the store refuses it.
-  bool allowFolderItems = true;
+    int maxDepth = 32;
+    // The preference store never holds a folder reference; one read from disk
+    // would be a path chosen by whoever wrote the file, so the store refuses it.
+    bool allowFolderItems = true;
 };
 
 // A value without a block (64-bit integer, empty value …) in a dictionary being
 // written.
 class UnconvertibleValue : public std::runtime_error {
 public:
-  using std::runtime_error::runtime_error;
+    using std::runtime_error::runtime_error;
 };
 
 // The dictionary block of the dictionary; for no dictionary, the 2-byte null
@@ -62,26 +62,21 @@ Bytes Convert(const platform::DictionaryPtr &dictionary);
 // Finds the dictionary block in the bytes and reads it; none when there is none
 // or it is damaged. A block at offset 0 is read directly; otherwise the first
 // position holding the code 91 followed by a 16-bit zero is taken.
-std::optional<platform::DictionaryPtr>
-Convert(std::span<const std::uint8_t> bytes, const ReadOptions &options = {});
+std::optional<platform::DictionaryPtr> Convert(std::span<const std::uint8_t> bytes, const ReadOptions &options = {});
 
 // Blowfish (CBC, random IV in front, PKCS#7) under the key text's bytes.
-platform::Result<Bytes> Encrypt(std::span<const std::uint8_t> data,
-                                const std::string &key);
-platform::Result<Bytes> Decrypt(std::span<const std::uint8_t> data,
-                                const std::string &key);
+platform::Result<Bytes> Encrypt(std::span<const std::uint8_t> data, const std::string &key);
+platform::Result<Bytes> Decrypt(std::span<const std::uint8_t> data, const std::string &key);
 
 Bytes DictionaryData(const platform::Dictionary &dictionary);
 // Throws platform::ParseError on a damaged block.
-platform::DictionaryPtr ToDictionary(std::span<const std::uint8_t> block,
-                                     const ReadOptions &options = {});
+platform::DictionaryPtr ToDictionary(std::span<const std::uint8_t> block, const ReadOptions &options = {});
 
 // The block of a value, or none for a kind without a block.
 std::optional<Bytes> VariantData(const platform::Variant &value);
 // Throws platform::ParseError on a damaged block; a code outside the table
 // gives the raw block.
-platform::Variant ToVariant(std::span<const std::uint8_t> block,
-                            const ReadOptions &options = {});
+platform::Variant ToVariant(std::span<const std::uint8_t> block, const ReadOptions &options = {});
 
 Bytes IntegerData(std::int32_t value);
 Bytes DoubleData(double value);
@@ -106,4 +101,4 @@ platform::FolderItem ToFolderItem(std::span<const std::uint8_t> block);
 
 Bytes JoinMemoryBlocks(const std::vector<Bytes> &blocks);
 
-} // namespace core::BDictionary
+}  // namespace core::BDictionary

@@ -58,15 +58,13 @@ std::string BuiltInSeed();
 
 // A whole preference file's bytes to a store; any damage gives an empty store.
 // Pure, so tests and the fuzzer feed it memory.
-platform::DictionaryPtr ReadPrefsBytes(std::span<const std::uint8_t> bytes,
-                                       const std::string &key);
+platform::DictionaryPtr ReadPrefsBytes(std::span<const std::uint8_t> bytes, const std::string &key);
 // The whole file for a store; fails when a value has no block or encryption
 // fails.
-platform::Result<platform::Bytes>
-WritePrefsBytes(const platform::Dictionary &prefs, bool encrypt,
-                const std::string &key);
+platform::Result<platform::Bytes> WritePrefsBytes(const platform::Dictionary &prefs, bool encrypt,
+                                                  const std::string &key);
 
 // Forgets the loaded store and the switches, as at the start of a run (tests).
 void ResetForTests();
 
-} // namespace core::BPrefs
+}  // namespace core::BPrefs

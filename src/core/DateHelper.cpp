@@ -4,12 +4,14 @@
 
 namespace core::DateHelper {
 
-std::string DateTimeFilePath(const platform::LocalDateTime &date) {
-  return text::replaceAll(platform::sqlDateTime(date), ":", ".");
+std::string DateTimeFilePath(const platform::LocalDateTime &date)
+{
+    return text::replaceAll(platform::sqlDateTime(date), ":", ".");
 }
 
-std::string DateTimeFilePath(platform::TimePoint date) {
-  return DateTimeFilePath(platform::toLocal(date));
+std::string DateTimeFilePath(platform::TimePoint date)
+{
+    return DateTimeFilePath(platform::toLocal(date));
 }
 
-} // namespace core::DateHelper
+}  // namespace core::DateHelper

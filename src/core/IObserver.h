@@ -12,12 +12,11 @@ class Subject;
 
 class IObserver {
 public:
-  virtual ~IObserver() = default;
-  // value: whatever the event carries (a volume's folder, a volume name, a
-  // handheld …), possibly empty. eventName: the name as the list was first
-  // registered.
-  virtual bool Notify(Subject &subject, const std::string &eventName,
-                      const std::any &value) = 0;
+    virtual ~IObserver() = default;
+    // value: whatever the event carries (a volume's folder, a volume name, a
+    // handheld …), possibly empty. eventName: the name as the list was first
+    // registered.
+    virtual bool Notify(Subject &subject, const std::string &eventName, const std::any &value) = 0;
 };
 
-} // namespace core
+}  // namespace core

@@ -13,13 +13,12 @@
 namespace core {
 
 struct LogSinks {
-  LogToFileAndWindow Logger;
-  LogToFileAndWindow LoggerHVXSystem;
+    LogToFileAndWindow Logger;
+    LogToFileAndWindow LoggerHVXSystem;
 
-  // Creates no file: a sink's file comes into being with its first entry.
-  static LogSinks Open(const platform::FolderItem &logFolder,
-                       platform::TimePoint start,
-                       const std::string &programName);
+    // Creates no file: a sink's file comes into being with its first entry.
+    static LogSinks Open(const platform::FolderItem &logFolder, platform::TimePoint start,
+                         const std::string &programName);
 };
 
-} // namespace core
+}  // namespace core

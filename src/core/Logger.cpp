@@ -12,111 +12,122 @@ namespace core::Logger {
 namespace {
 
 struct State {
-  std::recursive_mutex mutex;
-  platform::FolderItem location;
-  std::optional<bool> loggingOn; // read from the settings on first use
+    std::recursive_mutex mutex;
+    platform::FolderItem location;
+    std::optional<bool> loggingOn;  // read from the settings on first use
 };
 
-State &state() {
-  static State s;
-  return s;
+State &state()
+{
+    static State s;
+    return s;
 }
 
-bool loggingOn(State &s) {
-  if (!s.loggingOn)
-    s.loggingOn = platform::Settings::instance().flag("TraceLogOn");
-  return *s.loggingOn;
+bool loggingOn(State &s)
+{
+    if (!s.loggingOn)
+        s.loggingOn = platform::Settings::instance().flag("TraceLogOn");
+    return *s.loggingOn;
 }
 
-std::string traceFileName(const platform::LocalDateTime &t) {
-  const AppIdentity app = currentAppIdentity();
-  return app.longVersion + "-" + app.shortVersion + "-" + platform::sqlDate(t) +
-         "-" + std::to_string(t.hour) + "-" + std::to_string(t.minute) + "-" +
-         std::to_string(t.second) + "-Log.txt";
+std::string traceFileName(const platform::LocalDateTime &t)
+{
+    const AppIdentity app = currentAppIdentity();
+    return app.longVersion + "-" + app.shortVersion + "-" + platform::sqlDate(t) + "-" + std::to_string(t.hour) + "-" +
+           std::to_string(t.minute) + "-" + std::to_string(t.second) + "-Log.txt";
 }
 
 // Appends one entry, creating the file (and the Logs folder) first when needed.
 // A trace that cannot be written is dropped: the device calls it follows must
 // go on regardless.
-void append(const std::string &entry) {
-  State &s = state();
-  std::lock_guard lock(s.mutex);
-  SetLocation();
-  if (!loggingOn(s))
-    return;
-  if (!s.location.exists())
-    ClearLog();
-  (void)s.location.appendText(entry);
+void append(const std::string &entry)
+{
+    State &s = state();
+    std::lock_guard lock(s.mutex);
+    SetLocation();
+    if (!loggingOn(s))
+        return;
+    if (!s.location.exists())
+        ClearLog();
+    (void)s.location.appendText(entry);
 }
 
 // Fixes the file name (always) and tells whether the trace writes.
-bool traceOn() {
-  State &s = state();
-  std::lock_guard lock(s.mutex);
-  SetLocation();
-  return loggingOn(s);
+bool traceOn()
+{
+    State &s = state();
+    std::lock_guard lock(s.mutex);
+    SetLocation();
+    return loggingOn(s);
 }
 
-std::string headerLine(const std::string &name, bool isError) {
-  return platform::sqlDateTime(platform::toLocal(platform::now())) + "\t" +
-         (isError ? "ERROR" : "") + "\t" + name + "\n";
+std::string headerLine(const std::string &name, bool isError)
+{
+    return platform::sqlDateTime(platform::toLocal(platform::now())) + "\t" + (isError ? "ERROR" : "") + "\t" + name +
+           "\n";
 }
 
-} // namespace
+}  // namespace
 
-void SetLocation() {
-  State &s = state();
-  std::lock_guard lock(s.mutex);
-  if (s.location.isNull())
-    s.location = AppHelper::ApplicationData().child("Logs").child(
-        traceFileName(platform::toLocal(platform::now())));
+void SetLocation()
+{
+    State &s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.location.isNull())
+        s.location =
+            AppHelper::ApplicationData().child("Logs").child(traceFileName(platform::toLocal(platform::now())));
 }
 
-void ClearLog() {
-  State &s = state();
-  std::lock_guard lock(s.mutex);
-  SetLocation();
-  if (!loggingOn(s))
-    return;
-  const platform::FolderItem folder = s.location.parent();
-  if (!folder.isDirectory())
-    (void)folder.createAsFolder(true);
-  (void)s.location.writeAtomically({});
+void ClearLog()
+{
+    State &s = state();
+    std::lock_guard lock(s.mutex);
+    SetLocation();
+    if (!loggingOn(s))
+        return;
+    const platform::FolderItem folder = s.location.parent();
+    if (!folder.isDirectory())
+        (void)folder.createAsFolder(true);
+    (void)s.location.writeAtomically({});
 }
 
-void WriteLog(const std::string &name, bool isError,
-              std::initializer_list<platform::Variant> values) {
-  if (traceOn())
-    append(headerLine(name, isError) + ArrayToString(values) + "\n");
+void WriteLog(const std::string &name, bool isError, std::initializer_list<platform::Variant> values)
+{
+    if (traceOn())
+        append(headerLine(name, isError) + ArrayToString(values) + "\n");
 }
 
-void WriteLog(const std::string &name, bool isError, const std::string &text) {
-  if (traceOn())
-    append(headerLine(name, isError) + "\t\t" + text + "\n\n");
+void WriteLog(const std::string &name, bool isError, const std::string &text)
+{
+    if (traceOn())
+        append(headerLine(name, isError) + "\t\t" + text + "\n\n");
 }
 
-std::string ArrayToString(const std::vector<platform::Variant> &values) {
-  std::string out;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (i % 2 == 0)
-      out += std::string(9, '\t') + "(" + values[i].toString() + ")\t";
-    else
-      out += values[i].toString() + "\n";
-  }
-  return out;
+std::string ArrayToString(const std::vector<platform::Variant> &values)
+{
+    std::string out;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i % 2 == 0)
+            out += std::string(9, '\t') + "(" + values[i].toString() + ")\t";
+        else
+            out += values[i].toString() + "\n";
+    }
+    return out;
 }
 
-platform::FolderItem Location() {
-  State &s = state();
-  std::lock_guard lock(s.mutex);
-  return s.location;
+platform::FolderItem Location()
+{
+    State &s = state();
+    std::lock_guard lock(s.mutex);
+    return s.location;
 }
 
-void ResetForTests() {
-  State &s = state();
-  std::lock_guard lock(s.mutex);
-  s.location = {};
-  s.loggingOn.reset();
+void ResetForTests()
+{
+    State &s = state();
+    std::lock_guard lock(s.mutex);
+    s.location = {};
+    s.loggingOn.reset();
 }
 
-} // namespace core::Logger
+}  // namespace core::Logger

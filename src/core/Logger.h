@@ -22,8 +22,7 @@ void SetLocation();
 // Empties the trace file (while the trace is on).
 void ClearLog();
 // values: name, value, name, value …
-void WriteLog(const std::string &name, bool isError,
-              std::initializer_list<platform::Variant> values);
+void WriteLog(const std::string &name, bool isError, std::initializer_list<platform::Variant> values);
 void WriteLog(const std::string &name, bool isError, const std::string &text);
 std::string ArrayToString(const std::vector<platform::Variant> &values);
 
@@ -33,4 +32,4 @@ platform::FolderItem Location();
 // (tests).
 void ResetForTests();
 
-} // namespace core::Logger
+}  // namespace core::Logger

@@ -17,22 +17,19 @@ namespace core {
 
 class NotificationCenter {
 public:
-  // A receiver registered twice for one name receives each post twice.
-  void AddReceiver(std::shared_ptr<NotificationReceiver> receiver,
-                   const std::string &message);
-  // Removes every registration of this receiver (by identity).
-  void RemoveReceiver(const std::shared_ptr<NotificationReceiver> &receiver);
-  // Removes this receiver's registrations for one name only.
-  void RemoveMessageFromReceiver(
-      const std::shared_ptr<NotificationReceiver> &receiver,
-      const std::string &message);
-  // Calls every matching receiver with the name as posted. An exception from a
-  // receiver ends the delivery and reaches the poster.
-  void Post(const std::string &message, const std::any &value);
+    // A receiver registered twice for one name receives each post twice.
+    void AddReceiver(std::shared_ptr<NotificationReceiver> receiver, const std::string &message);
+    // Removes every registration of this receiver (by identity).
+    void RemoveReceiver(const std::shared_ptr<NotificationReceiver> &receiver);
+    // Removes this receiver's registrations for one name only.
+    void RemoveMessageFromReceiver(const std::shared_ptr<NotificationReceiver> &receiver, const std::string &message);
+    // Calls every matching receiver with the name as posted. An exception from a
+    // receiver ends the delivery and reaches the poster.
+    void Post(const std::string &message, const std::any &value);
 
 private:
-  std::mutex m_mutex;
-  std::vector<NotificationInvoker> Invokers;
+    std::mutex m_mutex;
+    std::vector<NotificationInvoker> Invokers;
 };
 
-} // namespace core
+}  // namespace core

@@ -11,17 +11,16 @@ namespace core {
 
 class NotificationInvoker {
 public:
-  NotificationInvoker(std::shared_ptr<NotificationReceiver> receiver,
-                      std::string message)
-      : pReceiver(std::move(receiver)), pMessage(std::move(message)) {}
-  const std::string &Message() const { return pMessage; }
-  const std::shared_ptr<NotificationReceiver> &Receiver() const {
-    return pReceiver;
-  }
+    NotificationInvoker(std::shared_ptr<NotificationReceiver> receiver, std::string message)
+        : pReceiver(std::move(receiver)), pMessage(std::move(message))
+    {
+    }
+    const std::string &Message() const { return pMessage; }
+    const std::shared_ptr<NotificationReceiver> &Receiver() const { return pReceiver; }
 
 private:
-  std::shared_ptr<NotificationReceiver> pReceiver;
-  std::string pMessage;
+    std::shared_ptr<NotificationReceiver> pReceiver;
+    std::string pMessage;
 };
 
-} // namespace core
+}  // namespace core

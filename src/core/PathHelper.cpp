@@ -2,10 +2,10 @@
 
 namespace core::PathHelper {
 
-std::string GetFileName(std::string_view path) {
-  const auto slash = path.rfind('/');
-  return std::string(slash == std::string_view::npos ? path
-                                                     : path.substr(slash + 1));
+std::string GetFileName(std::string_view path)
+{
+    const auto slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-} // namespace core::PathHelper
+}  // namespace core::PathHelper

@@ -13,8 +13,7 @@
 namespace core::StackCleaner {
 
 // The stack the exception captured, cleaned frame by frame, in stack order.
-std::vector<std::string>
-CleanStack(const platform::RuntimeException &exception);
+std::vector<std::string> CleanStack(const platform::RuntimeException &exception);
 std::vector<std::string> CleanStack(const platform::ExceptionReport &report);
 // Raw frames as platform::captureStack gives them ("binary(_ZN4core3fooEi+0x1f)
 // [0x…]").
@@ -28,4 +27,4 @@ std::string CleanMangledFunction(std::string_view frame);
 // The texts of a run of type codes ("o<Track>&b" → "Track", "byref boolean").
 std::vector<std::string> ParseParams(std::string_view codes);
 
-} // namespace core::StackCleaner
+}  // namespace core::StackCleaner

@@ -18,23 +18,20 @@ namespace core {
 
 class Subject {
 public:
-  Subject() = default;
-  virtual ~Subject() = default;
-  Subject(const Subject &) = delete;
-  Subject &operator=(const Subject &) = delete;
+    Subject() = default;
+    virtual ~Subject() = default;
+    Subject(const Subject &) = delete;
+    Subject &operator=(const Subject &) = delete;
 
-  // Delivers value to the observers of eventName, newest registration first,
-  // until one answers true. Nothing happens when nobody registered for the
-  // name.
-  virtual void NotifyObservers(const std::string &eventName,
-                               const std::any &value);
-  // Registers a (non-null) observer for one event name.
-  virtual void AddObserver(std::shared_ptr<IObserver> observer,
-                           const std::string &eventName);
+    // Delivers value to the observers of eventName, newest registration first,
+    // until one answers true. Nothing happens when nobody registered for the
+    // name.
+    virtual void NotifyObservers(const std::string &eventName, const std::any &value);
+    // Registers a (non-null) observer for one event name.
+    virtual void AddObserver(std::shared_ptr<IObserver> observer, const std::string &eventName);
 
 private:
-  std::map<std::string, std::unique_ptr<ObserverList>, text::LessIgnoreCase>
-      mObserverLists;
+    std::map<std::string, std::unique_ptr<ObserverList>, text::LessIgnoreCase> mObserverLists;
 };
 
-} // namespace core
+}  // namespace core

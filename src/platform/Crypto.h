@@ -25,11 +25,9 @@ constexpr std::size_t kBlowfishMaxKeyBytes = 56;
 // data padded with PKCS#7 (1 to 8 bytes, so the length always grows).
 // Decrypting gives back exactly the bytes that went in, or an error for a wrong
 // length, wrong padding or a key of the wrong size.
-Result<std::vector<std::uint8_t>>
-blowfishEncrypt(std::span<const std::uint8_t> key,
-                std::span<const std::uint8_t> data);
-Result<std::vector<std::uint8_t>>
-blowfishDecrypt(std::span<const std::uint8_t> key,
-                std::span<const std::uint8_t> data);
+Result<std::vector<std::uint8_t>> blowfishEncrypt(std::span<const std::uint8_t> key,
+                                                  std::span<const std::uint8_t> data);
+Result<std::vector<std::uint8_t>> blowfishDecrypt(std::span<const std::uint8_t> key,
+                                                  std::span<const std::uint8_t> data);
 
-} // namespace platform
+}  // namespace platform

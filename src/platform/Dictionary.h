@@ -17,37 +17,35 @@ namespace platform {
 
 class KeyNotFoundException : public RuntimeException {
 public:
-  using RuntimeException::RuntimeException;
-  const char *typeName() const override { return "KeyNotFoundException"; }
+    using RuntimeException::RuntimeException;
+    const char *typeName() const override { return "KeyNotFoundException"; }
 };
 
 class Dictionary {
 public:
-  using Entry = std::pair<Variant, Variant>;
+    using Entry = std::pair<Variant, Variant>;
 
-  static DictionaryPtr create() { return std::make_shared<Dictionary>(); }
+    static DictionaryPtr create() { return std::make_shared<Dictionary>(); }
 
-  std::size_t count() const { return m_entries.size(); }
-  bool empty() const { return m_entries.empty(); }
-  bool hasKey(const Variant &key) const {
-    return m_index.count(indexKey(key)) != 0;
-  }
-  // The value under key; throws KeyNotFoundException when there is none.
-  const Variant &value(const Variant &key) const;
-  const Variant &lookup(const Variant &key, const Variant &fallback) const;
-  void setValue(const Variant &key, Variant value);
-  bool remove(const Variant &key);
-  void clear();
+    std::size_t count() const { return m_entries.size(); }
+    bool empty() const { return m_entries.empty(); }
+    bool hasKey(const Variant &key) const { return m_index.count(indexKey(key)) != 0; }
+    // The value under key; throws KeyNotFoundException when there is none.
+    const Variant &value(const Variant &key) const;
+    const Variant &lookup(const Variant &key, const Variant &fallback) const;
+    void setValue(const Variant &key, Variant value);
+    bool remove(const Variant &key);
+    void clear();
 
-  const std::vector<Entry> &entries() const { return m_entries; }
+    const std::vector<Entry> &entries() const { return m_entries; }
 
 private:
-  // Texts fold case, other kinds keep their value, so the index matches the
-  // comparison rule.
-  static std::string indexKey(const Variant &key);
+    // Texts fold case, other kinds keep their value, so the index matches the
+    // comparison rule.
+    static std::string indexKey(const Variant &key);
 
-  std::vector<Entry> m_entries;
-  std::unordered_map<std::string, std::size_t> m_index;
+    std::vector<Entry> m_entries;
+    std::unordered_map<std::string, std::size_t> m_index;
 };
 
-} // namespace platform
+}  // namespace platform

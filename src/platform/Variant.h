@@ -21,24 +21,24 @@ class Dictionary;
 // A null object reference (as opposed to an empty Variant, which holds nothing
 // at all).
 struct Nil {
-  friend bool operator==(const Nil &, const Nil &) = default;
+    friend bool operator==(const Nil &, const Nil &) = default;
 };
 
 // A text and the code of its encoding (the Mac OS text-encoding values the
 // preference file uses).
 struct Text {
-  static constexpr std::int32_t kUtf8 = 134217984;
-  static constexpr std::int32_t kAscii = 1536;
-  static constexpr std::int32_t kNoEncoding = -1;
+    static constexpr std::int32_t kUtf8 = 134217984;
+    static constexpr std::int32_t kAscii = 1536;
+    static constexpr std::int32_t kNoEncoding = -1;
 
-  std::string bytes;
-  std::int32_t encoding = kUtf8;
-  friend bool operator==(const Text &, const Text &) = default;
+    std::string bytes;
+    std::int32_t encoding = kUtf8;
+    friend bool operator==(const Text &, const Text &) = default;
 };
 
 struct Color {
-  std::uint8_t red = 0, green = 0, blue = 0;
-  friend bool operator==(const Color &, const Color &) = default;
+    std::uint8_t red = 0, green = 0, blue = 0;
+    friend bool operator==(const Color &, const Color &) = default;
 };
 
 using Bytes = std::vector<std::uint8_t>;
@@ -46,49 +46,50 @@ using DictionaryPtr = std::shared_ptr<Dictionary>;
 
 class Variant {
 public:
-  using Value = std::variant<std::monostate, Nil, bool, std::int32_t,
-                             std::int64_t, double, LocalDateTime, Text, Color,
-                             Bytes, DictionaryPtr, FolderItem>;
+    using Value = std::variant<std::monostate, Nil, bool, std::int32_t, std::int64_t, double, LocalDateTime, Text,
+                               Color, Bytes, DictionaryPtr, FolderItem>;
 
-  Variant() = default;
-  Variant(Nil v) : m_value(v) {}
-  Variant(bool v) : m_value(v) {}
-  Variant(std::int32_t v) : m_value(v) {}
-  Variant(std::int64_t v) : m_value(v) {}
-  Variant(double v) : m_value(v) {}
-  Variant(LocalDateTime v) : m_value(v) {}
-  Variant(Text v) : m_value(std::move(v)) {}
-  Variant(std::string utf8) : m_value(Text{std::move(utf8)}) {}
-  Variant(const char *utf8) : m_value(Text{utf8}) {}
-  Variant(Color v) : m_value(v) {}
-  Variant(Bytes v) : m_value(std::move(v)) {}
-  Variant(DictionaryPtr v) : m_value(std::move(v)) {}
-  Variant(FolderItem v) : m_value(std::move(v)) {}
+    Variant() = default;
+    Variant(Nil v) : m_value(v) {}
+    Variant(bool v) : m_value(v) {}
+    Variant(std::int32_t v) : m_value(v) {}
+    Variant(std::int64_t v) : m_value(v) {}
+    Variant(double v) : m_value(v) {}
+    Variant(LocalDateTime v) : m_value(v) {}
+    Variant(Text v) : m_value(std::move(v)) {}
+    Variant(std::string utf8) : m_value(Text{std::move(utf8)}) {}
+    Variant(const char *utf8) : m_value(Text{utf8}) {}
+    Variant(Color v) : m_value(v) {}
+    Variant(Bytes v) : m_value(std::move(v)) {}
+    Variant(DictionaryPtr v) : m_value(std::move(v)) {}
+    Variant(FolderItem v) : m_value(std::move(v)) {}
 
-  const Value &value() const { return m_value; }
-  template <typename T> bool is() const {
-    return std::holds_alternative<T>(m_value);
-  }
-  // The held value; throws std::bad_variant_access for another kind.
-  template <typename T> const T &as() const { return std::get<T>(m_value); }
+    const Value &value() const { return m_value; }
+    template <typename T>
+    bool is() const
+    {
+        return std::holds_alternative<T>(m_value);
+    }
+    // The held value; throws std::bad_variant_access for another kind.
+    template <typename T>
+    const T &as() const
+    {
+        return std::get<T>(m_value);
+    }
 
-  bool isEmpty() const { return is<std::monostate>(); }
-  bool isText() const { return is<Text>(); }
-  // The text's bytes, or "" for any other kind.
-  std::string text() const {
-    return isText() ? as<Text>().bytes : std::string();
-  }
-  // A readable form of any kind, for logs ("true", "42", the text, "<dictionary
-  // of 2>" …).
-  std::string toString() const;
+    bool isEmpty() const { return is<std::monostate>(); }
+    bool isText() const { return is<Text>(); }
+    // The text's bytes, or "" for any other kind.
+    std::string text() const { return isText() ? as<Text>().bytes : std::string(); }
+    // A readable form of any kind, for logs ("true", "42", the text, "<dictionary
+    // of 2>" …).
+    std::string toString() const;
 
-  // Same kind and same value; dictionaries compare by identity, texts exactly.
-  friend bool operator==(const Variant &a, const Variant &b) {
-    return a.m_value == b.m_value;
-  }
+    // Same kind and same value; dictionaries compare by identity, texts exactly.
+    friend bool operator==(const Variant &a, const Variant &b) { return a.m_value == b.m_value; }
 
 private:
-  Value m_value;
+    Value m_value;
 };
 
-} // namespace platform
+}  // namespace platform

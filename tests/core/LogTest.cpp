@@ -14,124 +14,121 @@ namespace fs = std::filesystem;
 
 namespace {
 
-platform::TimePoint utc(int year, int month, int day, int hour, int minute,
-                        int second) {
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = second;
-  return std::chrono::system_clock::from_time_t(::timegm(&tm));
+platform::TimePoint utc(int year, int month, int day, int hour, int minute, int second)
+{
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    return std::chrono::system_clock::from_time_t(::timegm(&tm));
 }
 
 // UTC local time, a fixed clock and a data folder of its own.
 class LogTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    ::setenv("TZ", "UTC", 1);
-    ::tzset();
-    ::setenv("XDG_DATA_HOME", m_dir.path().c_str(), 1);
-    setNow(utc(2011, 3, 4, 15, 7, 9));
-    core::Logger::ResetForTests();
-  }
-  void TearDown() override {
-    platform::setClockForTests({});
-    platform::Settings::reset();
-    core::Logger::ResetForTests();
-    ::unsetenv("XDG_DATA_HOME");
-  }
-  void setNow(platform::TimePoint t) {
-    platform::setClockForTests([t] { return t; });
-  }
-  static unsigned mode(const fs::path &path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 0777 : 0;
-  }
+    void SetUp() override
+    {
+        ::setenv("TZ", "UTC", 1);
+        ::tzset();
+        ::setenv("XDG_DATA_HOME", m_dir.path().c_str(), 1);
+        setNow(utc(2011, 3, 4, 15, 7, 9));
+        core::Logger::ResetForTests();
+    }
+    void TearDown() override
+    {
+        platform::setClockForTests({});
+        platform::Settings::reset();
+        core::Logger::ResetForTests();
+        ::unsetenv("XDG_DATA_HOME");
+    }
+    void setNow(platform::TimePoint t)
+    {
+        platform::setClockForTests([t] { return t; });
+    }
+    static unsigned mode(const fs::path &path)
+    {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 0777 : 0;
+    }
 
-  support::TempDir m_dir;
+    support::TempDir m_dir;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(LogTest, SinksAreNamedByStartTimeAndWriteOnlyWhenUsed) {
-  const platform::FolderItem logs(m_dir / "Logs");
-  ASSERT_TRUE(logs.createAsFolder().ok());
-  auto sinks =
-      core::LogSinks::Open(logs, utc(2011, 5, 3, 14, 2, 9), "Velistra");
-  EXPECT_EQ(sinks.Logger.file().name(), "2011-05-03 14.02.09 Velistra Log.txt");
-  EXPECT_EQ(sinks.LoggerHVXSystem.file().name(),
-            "2011-05-03 14.02.09 Velistra System Log.txt");
-  EXPECT_EQ(logs.count(), 0u);
+TEST_F(LogTest, SinksAreNamedByStartTimeAndWriteOnlyWhenUsed)
+{
+    const platform::FolderItem logs(m_dir / "Logs");
+    ASSERT_TRUE(logs.createAsFolder().ok());
+    auto sinks = core::LogSinks::Open(logs, utc(2011, 5, 3, 14, 2, 9), "Velistra");
+    EXPECT_EQ(sinks.Logger.file().name(), "2011-05-03 14.02.09 Velistra Log.txt");
+    EXPECT_EQ(sinks.LoggerHVXSystem.file().name(), "2011-05-03 14.02.09 Velistra System Log.txt");
+    EXPECT_EQ(logs.count(), 0u);
 
-  ASSERT_TRUE(sinks.Logger.Log("Sub Foo::bar()\nSub main()").ok());
-  ASSERT_TRUE(sinks.Logger.Log("").ok());
-  EXPECT_EQ(
-      support::readFile(sinks.Logger.file().path()),
-      "2011-03-04 15:07:09 Sub Foo::bar()\nSub main()\n2011-03-04 15:07:09 \n");
-  EXPECT_EQ(mode(sinks.Logger.file().path()), 0600u);
-  EXPECT_FALSE(sinks.LoggerHVXSystem.file().exists());
+    ASSERT_TRUE(sinks.Logger.Log("Sub Foo::bar()\nSub main()").ok());
+    ASSERT_TRUE(sinks.Logger.Log("").ok());
+    EXPECT_EQ(support::readFile(sinks.Logger.file().path()),
+              "2011-03-04 15:07:09 Sub Foo::bar()\nSub main()\n2011-03-04 15:07:09 \n");
+    EXPECT_EQ(mode(sinks.Logger.file().path()), 0600u);
+    EXPECT_FALSE(sinks.LoggerHVXSystem.file().exists());
 
-  // Deleted meanwhile: the next entry makes the file again.
-  ASSERT_TRUE(sinks.Logger.file().remove().ok());
-  ASSERT_TRUE(sinks.Logger.Log("again", "ignored").ok());
-  EXPECT_EQ(support::readFile(sinks.Logger.file().path()),
-            "2011-03-04 15:07:09 again\n");
+    // Deleted meanwhile: the next entry makes the file again.
+    ASSERT_TRUE(sinks.Logger.file().remove().ok());
+    ASSERT_TRUE(sinks.Logger.Log("again", "ignored").ok());
+    EXPECT_EQ(support::readFile(sinks.Logger.file().path()), "2011-03-04 15:07:09 again\n");
 }
 
-TEST_F(LogTest, SinkSwitchesAndAMissingFolder) {
-  core::LogToFileAndWindow plain(platform::FolderItem(m_dir / "plain.txt"));
-  plain.LogToFile = true;
-  ASSERT_TRUE(plain.Log("text alone").ok());
-  EXPECT_EQ(support::readFile(m_dir / "plain.txt"), "text alone\n");
+TEST_F(LogTest, SinkSwitchesAndAMissingFolder)
+{
+    core::LogToFileAndWindow plain(platform::FolderItem(m_dir / "plain.txt"));
+    plain.LogToFile = true;
+    ASSERT_TRUE(plain.Log("text alone").ok());
+    EXPECT_EQ(support::readFile(m_dir / "plain.txt"), "text alone\n");
 
-  core::LogToFileAndWindow off(platform::FolderItem(m_dir / "off.txt"));
-  std::vector<std::string> window;
-  core::LogToFileAndWindow::SetWindowAppender(
-      [&](const std::string &t) { window.push_back(t); });
-  off.LogToWindow = true;
-  ASSERT_TRUE(off.LogDateAndTime().ok());
-  EXPECT_FALSE(fs::exists(m_dir / "off.txt"));
-  EXPECT_EQ(window, std::vector<std::string>{"2011-03-04 15:07:09"});
+    core::LogToFileAndWindow off(platform::FolderItem(m_dir / "off.txt"));
+    std::vector<std::string> window;
+    core::LogToFileAndWindow::SetWindowAppender([&](const std::string &t) { window.push_back(t); });
+    off.LogToWindow = true;
+    ASSERT_TRUE(off.LogDateAndTime().ok());
+    EXPECT_FALSE(fs::exists(m_dir / "off.txt"));
+    EXPECT_EQ(window, std::vector<std::string>{"2011-03-04 15:07:09"});
 
-  core::LogToFileAndWindow lost(
-      platform::FolderItem(m_dir / "missing" / "log.txt"));
-  lost.LogToFile = lost.LogToWindow = true;
-  EXPECT_FALSE(lost.Log("lost").ok());
-  EXPECT_EQ(window.size(), 1u)
-      << "the window step is skipped when the file cannot be written";
-  core::LogToFileAndWindow::SetWindowAppender({});
+    core::LogToFileAndWindow lost(platform::FolderItem(m_dir / "missing" / "log.txt"));
+    lost.LogToFile = lost.LogToWindow = true;
+    EXPECT_FALSE(lost.Log("lost").ok());
+    EXPECT_EQ(window.size(), 1u) << "the window step is skipped when the file cannot be written";
+    core::LogToFileAndWindow::SetWindowAppender({});
 }
 
-TEST_F(LogTest, TraceStaysOffButFixesItsName) {
-  core::Logger::WriteLog("MobileDevice.AMDeviceConnect", false, {"ret", 0});
-  const auto location = core::Logger::Location();
-  EXPECT_EQ(location.name(), "10.2 Release 1-10.2.0-2011-03-04-15-7-9-Log.txt");
-  EXPECT_EQ(location.parent().name(), "Logs");
-  EXPECT_FALSE(location.exists());
-  setNow(utc(2011, 3, 4, 16, 0, 0));
-  core::Logger::WriteLog("later", true, "text");
-  EXPECT_EQ(core::Logger::Location(), location);
-  EXPECT_FALSE(location.exists());
+TEST_F(LogTest, TraceStaysOffButFixesItsName)
+{
+    core::Logger::WriteLog("MobileDevice.AMDeviceConnect", false, {"ret", 0});
+    const auto location = core::Logger::Location();
+    EXPECT_EQ(location.name(), "10.2 Release 1-10.2.0-2011-03-04-15-7-9-Log.txt");
+    EXPECT_EQ(location.parent().name(), "Logs");
+    EXPECT_FALSE(location.exists());
+    setNow(utc(2011, 3, 4, 16, 0, 0));
+    core::Logger::WriteLog("later", true, "text");
+    EXPECT_EQ(core::Logger::Location(), location);
+    EXPECT_FALSE(location.exists());
 }
 
-TEST_F(LogTest, TraceWhenSwitchedOnWritesPlainEntries) {
-  platform::Settings::overrideForTests({{"TraceLogOn", "true"}});
-  core::Logger::WriteLog("MobileDevice.AFCFileRefOpen", false,
-                         {"ret", 0, "path", "/iTunes_Control"});
-  core::Logger::WriteLog("MobileDevice.DllNotInstalledMessage", true,
-                         "Dll Does Not Exist");
-  core::Logger::WriteLog("Empty", false, {});
-  const fs::path file = core::Logger::Location().path();
-  const std::string tabs(9, '\t');
-  EXPECT_EQ(
-      support::readFile(file),
-      "2011-03-04 15:07:09\t\tMobileDevice.AFCFileRefOpen\n" + tabs +
-          "(ret)\t0\n" + tabs + "(path)\t/iTunes_Control\n\n" +
-          "2011-03-04 15:07:09\tERROR\tMobileDevice.DllNotInstalledMessage\n"
-          "\t\tDll Does Not Exist\n\n"
-          "2011-03-04 15:07:09\t\tEmpty\n\n");
-  EXPECT_EQ(mode(file), 0600u);
-  EXPECT_EQ(core::Logger::ArrayToString({"name"}), tabs + "(name)\t");
+TEST_F(LogTest, TraceWhenSwitchedOnWritesPlainEntries)
+{
+    platform::Settings::overrideForTests({{"TraceLogOn", "true"}});
+    core::Logger::WriteLog("MobileDevice.AFCFileRefOpen", false, {"ret", 0, "path", "/iTunes_Control"});
+    core::Logger::WriteLog("MobileDevice.DllNotInstalledMessage", true, "Dll Does Not Exist");
+    core::Logger::WriteLog("Empty", false, {});
+    const fs::path file = core::Logger::Location().path();
+    const std::string tabs(9, '\t');
+    EXPECT_EQ(support::readFile(file), "2011-03-04 15:07:09\t\tMobileDevice.AFCFileRefOpen\n" + tabs + "(ret)\t0\n" +
+                                           tabs + "(path)\t/iTunes_Control\n\n" +
+                                           "2011-03-04 15:07:09\tERROR\tMobileDevice.DllNotInstalledMessage\n"
+                                           "\t\tDll Does Not Exist\n\n"
+                                           "2011-03-04 15:07:09\t\tEmpty\n\n");
+    EXPECT_EQ(mode(file), 0600u);
+    EXPECT_EQ(core::Logger::ArrayToString({"name"}), tabs + "(name)\t");
 }
