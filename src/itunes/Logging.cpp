@@ -1,0 +1,3 @@
+#include "itunes/Logging.h"
+
+Q_LOGGING_CATEGORY(lcITunes, "velistra.itunes")

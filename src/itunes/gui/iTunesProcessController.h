@@ -1,0 +1,30 @@
+#pragma once
+// Before an import: asks the user's leave to open iTunes, launches it through the installed
+// ScriptHost and waits, boundedly and with Cancel, until the process check sees it. GUI
+// thread only; the window keeps drawing while it waits.
+
+#include "itunes/iTunesSpecialFolder.h"
+#include "platform/Clock.h"
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+class QWidget;
+
+namespace itunes::iTunesProcessController {
+
+struct WaitOptions {
+    std::chrono::milliseconds bound{std::chrono::seconds(60)};
+    std::chrono::milliseconds pollInterval{250};
+    std::function<platform::TimePoint()> clock;  // platform::now when empty
+    iTunesFolders folders = iTunesFolders::system();
+};
+
+// The message reads programName + " needs to open iTunes to continue."; explanation is the
+// smaller text below it. True when iTunes runs; false when the user declined or cancelled the
+// wait, when the launch failed, or when iTunes did not come up within the bound.
+bool AbleToOpen(const std::string &explanation, const std::string &programName, QWidget *parent = nullptr,
+                const WaitOptions &options = {});
+
+} // namespace itunes::iTunesProcessController

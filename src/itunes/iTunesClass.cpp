@@ -1,0 +1,184 @@
+#include "itunes/iTunesClass.h"
+
+#include "itunes/FileHash.h"
+#include "itunes/Logging.h"
+#include "itunes/PropertyList.h"
+#include "itunes/iTunesHeaderTokens.h"
+
+#include <cstdio>
+#include <limits>
+#include <mutex>
+
+namespace itunes {
+
+using platform::Error;
+using platform::FolderItem;
+using platform::Result;
+
+namespace {
+
+// The markers that cut a library in iTunes' own layout into header, tracks and playlists.
+constexpr std::string_view M1 = "<dict>";
+constexpr std::string_view M2 = "<key>Tracks</key>\n\t<dict>";
+constexpr std::string_view M3 = "</dict>\n\t</dict>\n\t<key>Playlists</key>\n\t<array>";
+constexpr std::string_view M4 = "</array>\n</dict>\n</plist>";
+
+// iTunes writes a header of well under a kilobyte; if the tracks marker has not shown up after
+// this much, the file is not in that layout and reading on would only read the whole file.
+constexpr std::size_t kHeaderCeiling = 4 * 1024 * 1024;
+constexpr std::size_t kHeaderReadBlock = 64 * 1024;
+// A library of 100 000 tracks is about 120 MB; the ceiling leaves room for far larger ones
+// without letting a runaway file exhaust memory.
+constexpr std::uint64_t kLibraryCeiling = 1024ull * 1024 * 1024;
+
+struct HeaderSpan {
+    std::size_t begin = 0, end = 0;  // [end of M1, start of M2)
+};
+
+std::optional<HeaderSpan> findHeader(std::string_view text)
+{
+    const std::size_t p1 = text.find(M1);
+    if (p1 == std::string_view::npos)
+        return std::nullopt;
+    const std::size_t p2 = text.find(M2, p1 + M1.size());
+    if (p2 == std::string_view::npos)
+        return std::nullopt;
+    return HeaderSpan{p1 + M1.size(), p2};
+}
+
+std::int32_t int32OrZero(std::optional<std::int64_t> value)
+{
+    if (!value || *value < std::numeric_limits<std::int32_t>::min() ||
+        *value > std::numeric_limits<std::int32_t>::max())
+        return 0;
+    return static_cast<std::int32_t>(*value);
+}
+
+} // namespace
+
+Result<std::unique_ptr<iTunesClass>> iTunesClass::open(bool readHeader, bool readTracks, bool readPlaylists,
+                                                       const iTunesFolders &folders)
+{
+    auto library = iTunesSpecialFolder::MusicLibrary(folders);
+    if (!library)
+        return library.error();
+    return openFile(library.value(), readHeader, readTracks, readPlaylists);
+}
+
+Result<std::unique_ptr<iTunesClass>> iTunesClass::openFile(const FolderItem &library, bool readHeader,
+                                                           bool readTracks, bool readPlaylists)
+{
+    std::unique_ptr<iTunesClass> object(new iTunesClass);
+    object->m_file = library;
+    const Result<void> read = (readTracks || readPlaylists) ? object->readWhole(readHeader)
+                              : readHeader                  ? object->readHeaderOnly()
+                                                            : Result<void>();
+    if (!read)
+        return read.error();
+    return object;
+}
+
+void iTunesClass::scanHeader(std::string_view header)
+{
+    if (ScanKeys(header, iTunesHeaderTokens(), *this))
+        lasterrorcode = "Header Parse Error";
+}
+
+Result<void> iTunesClass::readHeaderOnly()
+{
+    std::unique_ptr<FILE, int (*)(FILE *)> stream(std::fopen(m_file.path().c_str(), "rb"), &std::fclose);
+    if (!stream)
+        return platform::makeError(Error::Code::Io, "cannot open the iTunes library", m_file.absolutePath());
+    std::string text;
+    std::vector<char> block(kHeaderReadBlock);
+    while (text.size() < kHeaderCeiling) {
+        const std::size_t got = std::fread(block.data(), 1, block.size(), stream.get());
+        if (got == 0)
+            break;
+        text.append(block.data(), got);
+        if (const auto span = findHeader(text)) {
+            scanHeader(std::string_view(text).substr(span->begin, span->end - span->begin));
+            return {};
+        }
+    }
+    if (std::ferror(stream.get()))
+        return platform::makeError(Error::Code::Io, "cannot read the iTunes library", m_file.absolutePath());
+    stream.reset();
+    auto bytes = m_file.readAll(kLibraryCeiling);
+    if (!bytes)
+        return bytes.error();
+    return readAsPropertyList(bytes.value());
+}
+
+Result<void> iTunesClass::readWhole(bool readHeader)
+{
+    auto bytes = m_file.readAll(kLibraryCeiling);
+    if (!bytes)
+        return bytes.error();
+    m_text.assign(bytes->begin(), bytes->end());
+    const std::string_view text(m_text);
+    const auto header = findHeader(text);
+    if (!header) {
+        m_text.clear();
+        return readHeader ? readAsPropertyList(bytes.value()) : Result<void>();
+    }
+    // A section whose closing marker is missing (an empty "Tracks" dictionary has none) is
+    // taken as empty rather than cut at a position that was never found.
+    const std::size_t tracksBegin = header->end + M2.size();
+    const std::size_t p3 = text.find(M3, tracksBegin);
+    if (p3 != std::string_view::npos) {
+        m_tracks = text.substr(tracksBegin, p3 - tracksBegin);
+        const std::size_t playlistsBegin = p3 + M3.size();
+        const std::size_t p4 = text.find(M4, playlistsBegin);
+        if (p4 != std::string_view::npos)
+            m_playlists = text.substr(playlistsBegin, p4 - playlistsBegin);
+    }
+    if (readHeader)
+        scanHeader(text.substr(header->begin, header->end - header->begin));
+    return {};
+}
+
+Result<void> iTunesClass::readAsPropertyList(const std::vector<std::uint8_t> &bytes)
+{
+    auto list = PropertyList::parse(bytes);
+    if (!list || plist_get_node_type(list->root()) != PLIST_DICT)
+        return platform::makeError(Error::Code::Damaged, "the iTunes library is unreadable", m_file.absolutePath());
+    qCInfo(lcITunes) << "iTunes library not in iTunes' layout; read as a property list:"
+                     << m_file.absolutePath().c_str();
+    m_readAsPropertyList = true;
+    const plist_t root = list->root();
+    MajorVersion = int32OrZero(integerValue(dictItem(root, "Major Version")));
+    MinorVersion = int32OrZero(integerValue(dictItem(root, "Minor Version")));
+    ApplicationVersion = stringValue(dictItem(root, "Application Version")).value_or("");
+    MusicFolder = stringValue(dictItem(root, "Music Folder")).value_or("");
+    LibraryPersistentID = stringValue(dictItem(root, "Library Persistent ID")).value_or("");
+    return {};
+}
+
+Result<std::shared_ptr<const iTunesClass>> iTunesClass::NewInstance(const iTunesFolders &folders)
+{
+    static std::mutex mutex;
+    static std::shared_ptr<const iTunesClass> miTunesClass;
+    static std::string miTunesHash;
+    static FolderItem miTunesFile;
+
+    auto library = iTunesSpecialFolder::MusicLibrary(folders);
+    if (!library)
+        return library.error();
+    auto digest = FileHash::MD5(library.value());
+    if (!digest)
+        return digest.error();
+
+    std::lock_guard lock(mutex);
+    if (miTunesClass && digest.value() == miTunesHash && library.value() == miTunesFile)
+        return miTunesClass;
+    auto fresh = openFile(library.value(), true, true, true);
+    if (!fresh)
+        return fresh.error();  // the old digest stays, so the next call tries again
+    miTunesClass = std::move(fresh.value());
+    miTunesHash = digest.value();
+    miTunesFile = library.value();
+    return miTunesClass;
+}
+
+} // namespace itunes

@@ -1,0 +1,31 @@
+#pragma once
+// Builders for the files the iTunes tests need: alias records, preferences files (XML or
+// binary, written by libplist) and library texts in iTunes' own layout.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fixtures {
+
+struct AliasSpec {
+    std::string volumeName = "Macintosh HD";
+    std::string targetName = "iTunes";
+    std::optional<std::string> posixPath;
+    std::optional<std::string> mountPoint = std::string("/");
+    std::uint16_t version = 2;
+    std::uint16_t kind = 1;
+    std::vector<std::pair<std::int16_t, std::vector<std::uint8_t>>> extraTags;  // written first
+};
+std::vector<std::uint8_t> aliasRecord(const AliasSpec &spec);
+
+// A preferences dictionary with a few keys, plus the alias key when given.
+std::vector<std::uint8_t> preferences(const std::optional<std::vector<std::uint8_t>> &alias, bool binary);
+
+// A library text in iTunes' layout; headerLines are the lines between "<dict>" and "Tracks".
+std::string libraryText(const std::string &headerLines, const std::string &tracks = {},
+                        const std::string &playlists = {});
+std::string standardHeader(const std::string &applicationVersion = "10.2");
+
+} // namespace fixtures
