@@ -2,6 +2,7 @@
 
 #include "FakeScriptHost.h"
 
+#include "core/AppIdentity.h"
 #include "itunes/ProcessManager.h"
 #include "itunes/gui/iTunesProcessController.h"
 
@@ -82,9 +83,13 @@ protected:
 
 TEST_F(Prompt, CancelLaunchesNothing)
 {
+    core::AppIdentity identity;
+    identity.programName = "Copier Test";
+    core::setAppIdentity(identity);
     User user("Cancel");
-    EXPECT_FALSE(iTunesProcessController::AbleToOpen("", "Velistra", nullptr, options));
-    EXPECT_EQ(user.promptText, "Velistra needs to open iTunes to continue.");
+    EXPECT_FALSE(iTunesProcessController::AbleToOpen("", nullptr, options));
+    core::setAppIdentity({});
+    EXPECT_EQ(user.promptText, "Copier Test needs to open iTunes to continue.");
     EXPECT_EQ(user.promptInformative, "");
     EXPECT_TRUE(user.buttons.contains("Open iTunes"));
     EXPECT_EQ(user.buttons.size(), 2);
@@ -96,7 +101,7 @@ TEST_F(Prompt, AlreadyRunningAnswersAtOnce)
 {
     host->running = [](int) { return std::string("true"); };
     User user("Open iTunes");
-    EXPECT_TRUE(iTunesProcessController::AbleToOpen("Importing 3 files.", "Velistra", nullptr, options));
+    EXPECT_TRUE(iTunesProcessController::AbleToOpen("Importing 3 files.", nullptr, options));
     EXPECT_EQ(user.promptInformative, "Importing 3 files.");
     EXPECT_EQ(host->launches, 1);
     EXPECT_EQ(host->checks, 1);
@@ -110,7 +115,7 @@ TEST_F(Prompt, WaitsUntilITunesComesUp)
         return std::string(check >= 4 ? "true" : "false");
     };
     User user("Open iTunes");
-    EXPECT_TRUE(iTunesProcessController::AbleToOpen("", "Velistra", nullptr, options));
+    EXPECT_TRUE(iTunesProcessController::AbleToOpen("", nullptr, options));
     EXPECT_EQ(host->checks, 4);
     EXPECT_TRUE(user.sawWait);
 }
@@ -123,7 +128,7 @@ TEST_F(Prompt, GivesUpAtTheBound)
         return std::string("false");
     };
     User user("Open iTunes");
-    EXPECT_FALSE(iTunesProcessController::AbleToOpen("", "Velistra", nullptr, options));
+    EXPECT_FALSE(iTunesProcessController::AbleToOpen("", nullptr, options));
     EXPECT_EQ(host->launches, 1);
     // The wait starts after the first check (at 7 s); at 7 s per check the tenth is the first
     // at least 60 s later.
@@ -134,7 +139,7 @@ TEST_F(Prompt, UserCancelsTheWait)
 {
     host->running = [](int) { return std::string("false"); };
     User user("Open iTunes", true);
-    EXPECT_FALSE(iTunesProcessController::AbleToOpen("", "Velistra", nullptr, options));
+    EXPECT_FALSE(iTunesProcessController::AbleToOpen("", nullptr, options));
     EXPECT_TRUE(user.sawWait);
     EXPECT_LT(host->checks, 1000);
 }
@@ -144,6 +149,6 @@ TEST_F(Prompt, FailedLaunchIsFalse)
     host->failLaunch = true;
     host->running = [](int) { return std::string("false"); };
     User user("Open iTunes");
-    EXPECT_FALSE(iTunesProcessController::AbleToOpen("", "Velistra", nullptr, options));
+    EXPECT_FALSE(iTunesProcessController::AbleToOpen("", nullptr, options));
     EXPECT_EQ(host->checks, 0);
 }

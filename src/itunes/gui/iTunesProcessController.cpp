@@ -1,5 +1,6 @@
 #include "itunes/gui/iTunesProcessController.h"
 
+#include "core/AppHelper.h"
 #include "itunes/Logging.h"
 #include "itunes/ProcessManager.h"
 #include "itunes/ScriptHost.h"
@@ -65,11 +66,10 @@ bool waitForProcess(QWidget *parent, const WaitOptions &options)
 
 } // namespace
 
-bool AbleToOpen(const std::string &explanation, const std::string &programName, QWidget *parent,
-                const WaitOptions &options)
+bool AbleToOpen(const std::string &explanation, QWidget *parent, const WaitOptions &options)
 {
     ui::assertGuiThread();
-    if (!askLeave(explanation, programName, parent))
+    if (!askLeave(explanation, core::AppHelper::Name(), parent))
         return false;
     const auto host = scriptHost();
     if (!host) {

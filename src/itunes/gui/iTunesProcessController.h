@@ -21,10 +21,10 @@ struct WaitOptions {
     iTunesFolders folders = iTunesFolders::system();
 };
 
-// The message reads programName + " needs to open iTunes to continue."; explanation is the
-// smaller text below it. True when iTunes runs; false when the user declined or cancelled the
-// wait, when the launch failed, or when iTunes did not come up within the bound.
-bool AbleToOpen(const std::string &explanation, const std::string &programName, QWidget *parent = nullptr,
-                const WaitOptions &options = {});
+// The message reads the program's name (core::AppHelper::Name) + " needs to open iTunes to
+// continue."; explanation is the smaller text below it. True when iTunes runs; false when the
+// user declined or cancelled the wait, when the launch failed, or when iTunes did not come up
+// within the bound.
+bool AbleToOpen(const std::string &explanation, QWidget *parent = nullptr, const WaitOptions &options = {});
 
 } // namespace itunes::iTunesProcessController
