@@ -76,7 +76,8 @@ bool AbleToOpen(const std::string &explanation, QWidget *parent, const WaitOptio
         qCWarning(lcITunes) << "no script host: iTunes cannot be opened";
         return false;
     }
-    if (auto launched = host->Launch(iTunesSpecialFolder::iTunesApplication(options.folders)); !launched) {
+    const iTunesFolders folders = options.folders ? *options.folders : iTunesFolders::system();
+    if (auto launched = host->Launch(iTunesSpecialFolder::iTunesApplication(folders)); !launched) {
         qCWarning(lcITunes) << "launching iTunes failed:" << launched.error().describe().c_str();
         return false;
     }

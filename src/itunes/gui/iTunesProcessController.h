@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 
 class QWidget;
@@ -18,7 +19,7 @@ struct WaitOptions {
     std::chrono::milliseconds bound{std::chrono::seconds(60)};
     std::chrono::milliseconds pollInterval{250};
     std::function<platform::TimePoint()> clock;  // platform::now when empty
-    iTunesFolders folders = iTunesFolders::system();
+    std::optional<iTunesFolders> folders;        // the user's own when empty
 };
 
 // The message reads the program's name (core::AppHelper::Name) + " needs to open iTunes to
