@@ -5,6 +5,8 @@
 //
 //   devicedb_bench [tracks ...]      default: 10000 100000
 
+#include "device/DeviceFileSystem.h"
+#include "devicedb/IMusicDatabaseDevice.h"
 #include "devicedb/MusicDatabase.h"
 #include "devicedb/PlaylistList.h"
 #include "devicedb/TrackList.h"
@@ -29,6 +31,23 @@
 namespace {
 
 constexpr int Runs = 5;
+
+// A device whose iTunes folder is a local folder and whose database is read in place.
+class FileDevice : public DeviceFileSystem, public IMusicDatabaseDevice {
+public:
+    explicit FileDevice(const std::filesystem::path &folder) : DeviceFileSystem('/', "bench", "", "", "", "")
+    {
+        DriveLetter = folder.string();
+    }
+    void CopyFileFromDevice(const std::string &, const platform::FolderItem &) override {}
+    bool FileExists(const std::string &path) override { return std::filesystem::exists(path); }
+    std::uint64_t GetFileLength(const std::string &path) override { return std::filesystem::file_size(path); }
+    std::string DeviceName() const override { return "bench"; }
+    std::shared_ptr<IDeviceInfo> QueryDeviceInfo(iPod &) override { return nullptr; }
+    DeviceFileSystem &FileSystem() override { return *this; }
+    std::string SerialNumber() override { return {}; }
+    std::shared_ptr<TrackList> Tracks() override { return nullptr; }
+};
 
 itdbwriter::Bytes generate(int trackCount)
 {
@@ -69,14 +88,12 @@ int child(const std::string &reader, const std::string &file)
     const auto start = std::chrono::steady_clock::now();
     std::size_t tracks = 0;
     if (reader == "velistra") {
-        std::ifstream in(file, std::ios::binary | std::ios::ate);
-        std::vector<char> bytes(static_cast<std::size_t>(in.tellg()));
-        in.seekg(0);
-        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        auto database = MusicDatabase::FromBytes(std::as_bytes(std::span(bytes)), false);
-        if (!database || database.value()->Damage())
+        // The program's own road: the database file read where it lies.
+        FileDevice device(std::filesystem::path(file).parent_path());
+        MusicDatabase database(device, platform::FolderItem());
+        if (!database.Parse() || database.Damage())
             return 1;
-        tracks = database.value()->TracksList->Count();
+        tracks = database.TracksList->Count();
     } else {
         GError *error = nullptr;
         Itdb_iTunesDB *db = itdb_parse_file(file.c_str(), &error);

@@ -129,7 +129,7 @@ void UnicodeMHOD::ReadBody(DatabaseStream &body)
     else
         _data = DecodeUtf16le(text);
     if (room > length)
-        _unk5 = view.copy(StringHeaderSize + length, room - length);
+        _unk5 = std::make_unique<std::vector<std::uint8_t>>(view.copy(StringHeaderSize + length, room - length));
 }
 
 MenuIndexMHOD::MenuIndexMHOD()
@@ -163,7 +163,6 @@ void PlaylistPositionMHOD::ReadBody(DatabaseStream &body)
     if (!view.has(0, 4))
         return;
     _position = view.i32le(0);
-    _byteData = view.copy(4, view.size() - 4);
 }
 
 namespace MHODFactory {

@@ -62,7 +62,7 @@ public:
     const std::string &Text() const { return _data; }
     std::int32_t Position() const { return _position; }
     std::int32_t DataSize() const { return _dataSize; }
-    const std::vector<std::uint8_t> &Trailing() const { return _unk5; }
+    std::vector<std::uint8_t> Trailing() const { return _unk5 ? *_unk5 : std::vector<std::uint8_t>(); }
 
     static constexpr std::int32_t Utf8Encoding = 2;
 
@@ -72,7 +72,8 @@ private:
     std::string _data;
     std::int32_t _unk3 = 1;
     std::int32_t _unk4 = 0;
-    std::vector<std::uint8_t> _unk5;
+    // Bytes after the text up to the object's end; rare, so held apart to keep every text small.
+    std::unique_ptr<std::vector<std::uint8_t>> _unk5;
 };
 
 class MenuIndexMHOD : public BaseMHODElement {
@@ -91,8 +92,9 @@ public:
     std::int32_t Position() const { return _position; }
 
 private:
+    // The bytes after the position word are not kept: every playlist entry carries one of these
+    // objects and nothing reads past the position.
     std::int32_t _position = 0;
-    std::vector<std::uint8_t> _byteData;
 };
 
 namespace MHODFactory {

@@ -30,6 +30,19 @@ void ListContainerHeader::Read(IMusicDatabaseDevice *device, DatabaseStream &str
     _childElement->Read(device, chunk.body);
 }
 
+std::int32_t ListContainerHeader::PeekType(const DatabaseStream &stream)
+{
+    const platform::ByteView &view = stream.View();
+    const std::size_t at = stream.Position();
+    if (!view.has(at, MhsdType + 4) || view.tag4(at) != "mhsd")
+        return 0;
+    const std::int32_t headerSize = view.i32le(at + 4), sectionSize = view.i32le(at + 8);
+    if (headerSize < MhsdRequiredHeaderSize || sectionSize < headerSize ||
+        static_cast<std::size_t>(sectionSize) > stream.Remaining())
+        return 0;
+    return view.i32le(at + MhsdType);
+}
+
 void RawListContainer::Read(IMusicDatabaseDevice *, DatabaseStream &stream)
 {
     _unk1 = stream.View().copy(stream.Position(), stream.Remaining());

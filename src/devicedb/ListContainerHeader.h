@@ -22,6 +22,10 @@ public:
     bool Valid() const { return _valid; }
     GlobalEnums::MHSDSectionType Type() const { return _type; }
     BaseDatabaseElement *GetListContainer() const { return _childElement.get(); }
+    // Drops the body (the root does so for a second playlist form nothing will show).
+    void ReleaseBody() { _childElement.reset(); }
+    // The type of a valid section header at the stream's position, without reading it; 0 if none.
+    static std::int32_t PeekType(const DatabaseStream &stream);
 
 private:
     GlobalEnums::MHSDSectionType _type{0};

@@ -10,6 +10,7 @@
 #include "platform/UsageLog.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,40 +28,66 @@ constexpr const char *CompressedName = "iTunesCDB";
 constexpr const char *PlainName = "iTunesDB";
 constexpr const char *ReadErrorEvent = "BaseDatabase.ReadDatabaseError";
 
-// The whole file in one buffer sized from fstat, so a large database is not copied while growing.
-platform::Result<std::vector<std::uint8_t>> readWholeFile(const platform::FolderItem &file)
-{
-    const int fd = ::open(file.path().c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return makeError(errno == ENOENT ? Error::Code::NotFound : Error::Code::Io,
-                         std::string("database file cannot be opened: ") + std::strerror(errno), file.absolutePath());
-    struct Close {
-        int fd;
-        ~Close() { ::close(fd); }
-    } close{fd};
-    struct stat info {};
-    if (::fstat(fd, &info) != 0)
-        return makeError(Error::Code::Io, std::string("database file cannot be read: ") + std::strerror(errno),
-                         file.absolutePath());
-    if (static_cast<std::uint64_t>(info.st_size) > MaximumDatabaseFileSize)
-        return makeError(Error::Code::Refused, "database file larger than " + std::to_string(MaximumDatabaseFileSize) +
-                                                   " bytes", file.absolutePath());
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return makeError(Error::Code::Io, std::string("database file cannot be read: ") + std::strerror(errno),
-                             file.absolutePath());
-        if (n == 0)
-            break;
-        got += static_cast<std::size_t>(n);
+} // namespace
+
+// The database file mapped read-only. Pages of sections already read are handed back to the
+// kernel as the reader moves on, so a large database is not held whole beside its tracks.
+class MappedDatabaseFile {
+public:
+    ~MappedDatabaseFile()
+    {
+        if (m_address != MAP_FAILED && m_size > 0)
+            ::munmap(m_address, m_size);
     }
-    bytes.resize(got);
-    return bytes;
-}
+    static platform::Result<std::unique_ptr<MappedDatabaseFile>> open(const platform::FolderItem &file)
+    {
+        const int fd = ::open(file.path().c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return makeError(errno == ENOENT ? Error::Code::NotFound : Error::Code::Io,
+                             std::string("database file cannot be opened: ") + std::strerror(errno), file.absolutePath());
+        struct Close {
+            int fd;
+            ~Close() { ::close(fd); }
+        } close{fd};
+        struct stat info {};
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+            return makeError(Error::Code::Io, "database file cannot be read", file.absolutePath());
+        if (static_cast<std::uint64_t>(info.st_size) > MaximumDatabaseFileSize)
+            return makeError(Error::Code::Refused,
+                             "database file larger than " + std::to_string(MaximumDatabaseFileSize) + " bytes",
+                             file.absolutePath());
+        std::unique_ptr<MappedDatabaseFile> mapped(new MappedDatabaseFile);
+        mapped->m_size = static_cast<std::size_t>(info.st_size);
+        if (mapped->m_size == 0)
+            return mapped;
+        mapped->m_address = ::mmap(nullptr, mapped->m_size, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (mapped->m_address == MAP_FAILED)
+            return makeError(Error::Code::Io, std::string("database file cannot be mapped: ") + std::strerror(errno),
+                             file.absolutePath());
+        return mapped;
+    }
+    std::span<const std::byte> bytes() const
+    {
+        if (m_size == 0)
+            return {};
+        return {static_cast<const std::byte *>(m_address), m_size};
+    }
+    // The bytes before offset will not be read again.
+    void release(std::size_t offset) const
+    {
+        const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        const std::size_t length = std::min(offset, m_size) / page * page;
+        if (length > 0)
+            ::madvise(m_address, length, MADV_DONTNEED);
+    }
+
+private:
+    MappedDatabaseFile() = default;
+    void *m_address = MAP_FAILED;
+    std::size_t m_size = 0;
+};
+
+namespace {
 
 // Removes the local copy and its partial form however the read ends.
 struct RemoveOnExit {
@@ -80,6 +107,8 @@ BaseDatabase::BaseDatabase(IMusicDatabaseDevice *device, platform::FolderItem ap
 {
 }
 
+BaseDatabase::~BaseDatabase() = default;
+
 std::string BaseDatabase::LocalCopyName(const std::string &serialNumber)
 {
     if (serialNumber.empty())
@@ -98,11 +127,11 @@ std::string BaseDatabase::LocalCopyName(const std::string &serialNumber)
     return name;
 }
 
-platform::Result<std::vector<std::uint8_t>> BaseDatabase::LoadDatabaseBytes()
+platform::Result<std::unique_ptr<MappedDatabaseFile>> BaseDatabase::LoadDatabaseFile()
 {
     DeviceFileSystem &fileSystem = _iPod->FileSystem();
     if (!fileSystem.ParseDbFilesLocally())
-        return readWholeFile(platform::FolderItem(_databaseFilePath));
+        return MappedDatabaseFile::open(platform::FolderItem(_databaseFilePath));
 
     const platform::FolderItem devices = _applicationData.child("Devices");
     if (auto made = devices.createAsFolder(true); !made)
@@ -126,15 +155,23 @@ platform::Result<std::vector<std::uint8_t>> BaseDatabase::LoadDatabaseBytes()
     std::filesystem::rename(partial.path(), copy.path(), ec);
     if (ec)
         return makeError(Error::Code::Io, "database copy cannot be renamed: " + ec.message(), copy.absolutePath());
-    return readWholeFile(copy);
+    // The mapping stays readable after the copy is removed on the way out.
+    return MappedDatabaseFile::open(copy);
 }
 
 platform::Result<void> BaseDatabase::ReadDatabase(BaseDatabaseElement &root)
 {
-    auto bytes = LoadDatabaseBytes();
-    if (!bytes)
-        return bytes.error();
-    return ReadTree(root, std::as_bytes(std::span(bytes.value())));
+    auto file = LoadDatabaseFile();
+    if (!file)
+        return file.error();
+    const MappedDatabaseFile &mapped = *file.value();
+    auto *plainRoot = dynamic_cast<iTunesDBRoot *>(&root);
+    if (plainRoot)
+        plainRoot->SectionsConsumed = [&mapped](std::size_t offset) { mapped.release(offset); };
+    auto read = ReadTree(root, mapped.bytes());
+    if (plainRoot)
+        plainRoot->SectionsConsumed = nullptr;
+    return read;
 }
 
 platform::Result<void> BaseDatabase::ReadTree(BaseDatabaseElement &root, std::span<const std::byte> bytes)

@@ -16,6 +16,7 @@
 #include <vector>
 
 class BaseDatabaseElement;
+class MappedDatabaseFile;
 class IMusicDatabaseDevice;
 class PlaylistList;
 class TrackList;
@@ -36,7 +37,7 @@ public:
     // applicationData: the program's per-version data folder; the local copy goes into its
     // "Devices" folder.
     BaseDatabase(IMusicDatabaseDevice *device, platform::FolderItem applicationData);
-    virtual ~BaseDatabase() = default;
+    virtual ~BaseDatabase();
 
     IMusicDatabaseDevice *iPod() const { return _iPod; }
     const std::string &DatabaseFilePath() const { return _databaseFilePath; }
@@ -67,7 +68,7 @@ protected:
     std::optional<DatabaseDamage> _damage;
 
 private:
-    platform::Result<std::vector<std::uint8_t>> LoadDatabaseBytes();
+    platform::Result<std::unique_ptr<MappedDatabaseFile>> LoadDatabaseFile();
 };
 
 class MusicDatabase : public BaseDatabase {

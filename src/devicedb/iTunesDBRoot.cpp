@@ -37,19 +37,35 @@ bool iTunesDBRoot::ReadRootHeader(DatabaseStream &stream)
     return true;
 }
 
-void iTunesDBRoot::ReadSections(IMusicDatabaseDevice *device, DatabaseStream &sections)
+void iTunesDBRoot::ReleaseSecondPlaylistForm()
 {
+    for (const auto &section : _childSections)
+        if (section->Valid() && section->Type() == GlobalEnums::MHSDSectionType::PlaylistListV2Section)
+            section->ReleaseBody();
+}
+
+void iTunesDBRoot::ReadSections(IMusicDatabaseDevice *device, DatabaseStream &sections, bool fromFile)
+{
+    using enum GlobalEnums::MHSDSectionType;
     while (!sections.AtEnd()) {
         const std::size_t start = sections.Position();
+        // Once a first playlist form is coming, the second form can never be shown: free it
+        // before the first is read, so a large library holds only one of them at a time.
+        if (ListContainerHeader::PeekType(sections) == static_cast<std::int32_t>(PlaylistListSection))
+            ReleaseSecondPlaylistForm();
         _childSections.push_back(std::make_unique<ListContainerHeader>());
         ListContainerHeader &section = *_childSections.back();
         section.Read(device, sections);
+        if (section.Valid() && section.Type() == PlaylistListV2Section && GetChildSection(PlaylistListSection))
+            section.ReleaseBody();
         if (!section.Valid()) {
             // Devices do not write such a header; step over its first words and look again.
             _warnings.push_back("section header at offset " + std::to_string(sections.View().baseOffset() + start) +
                                 " is not \"mhsd\"; skipped " + std::to_string(FailedSectionStep) + " bytes");
             sections.SetPosition(start + FailedSectionStep);
         }
+        if (fromFile && SectionsConsumed)
+            SectionsConsumed(sections.Position());
     }
 }
 
@@ -57,7 +73,7 @@ void iTunesDBRoot::Read(IMusicDatabaseDevice *device, DatabaseStream &stream)
 {
     if (!ReadRootHeader(stream))
         return;
-    ReadSections(device, stream);
+    ReadSections(device, stream, true);
 }
 
 ListContainerHeader *iTunesDBRoot::GetChildSection(GlobalEnums::MHSDSectionType type) const
@@ -91,5 +107,5 @@ void iTunesCDBRoot::Read(IMusicDatabaseDevice *device, DatabaseStream &stream)
     if (!inflated)
         body.View().fail(0, inflated.error().message);
     DatabaseStream sections(platform::ByteView(std::as_bytes(std::span(inflated.value())), 0, "inflated body"));
-    ReadSections(device, sections);
+    ReadSections(device, sections, false);
 }

@@ -6,6 +6,7 @@
 #include "devicedb/BaseDatabaseElement.h"
 #include "devicedb/GlobalEnums.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,7 +31,11 @@ public:
     // The first section of that type in file order, or null.
     ListContainerHeader *GetChildSection(GlobalEnums::MHSDSectionType type) const;
     // The playlists of the first type-2 section, else of the first type-3 section; null if neither.
+    // The type-3 body is read (and its damage reported) but not kept when a type-2 section exists.
     std::shared_ptr<PlaylistList> GetPlaylistList() const;
+    // Told, after each section read from the file itself, the offset before which nothing will be
+    // read again (the loader hands those pages back). Not called for a compressed body.
+    std::function<void(std::size_t)> SectionsConsumed;
     // Things the reader passed over without giving up, for the log and the tests.
     const std::vector<std::string> &Warnings() const { return _warnings; }
 
@@ -38,7 +43,8 @@ protected:
     // Reads the header fields; false when the root fails its check. Leaves the stream at the
     // header's end.
     bool ReadRootHeader(DatabaseStream &stream);
-    void ReadSections(IMusicDatabaseDevice *device, DatabaseStream &sections);
+    void ReadSections(IMusicDatabaseDevice *device, DatabaseStream &sections, bool fromFile);
+    void ReleaseSecondPlaylistForm();
 
     bool _valid = false;
     std::int32_t _unk1 = 0;
