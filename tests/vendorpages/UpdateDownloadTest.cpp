@@ -2,6 +2,7 @@
 // the page's roads (opened and quit, or the error message with nothing left behind), and the
 // download's own checks (HTTPS only, redirects, size ceiling, signature).
 #include "VendorPagesSupport.h"
+#include "vendor/VendorTestSupport.h"
 
 #include "controls/PushButtonCrossPlatform.h"
 #include "core/gui/MainWindowHVX.h"
@@ -31,14 +32,14 @@ const QString kErrorMessage = "Error downloading update.  Please try again or co
 
 struct Server {
     support::TempDir dir;
-    TlsFiles tls;
+    fs::path cert = dir / "cert.pem", key = dir / "key.pem";
     std::unique_ptr<SigningKey> signer;
     std::unique_ptr<peers::PeerProcess> peer;
     std::string installer;  // contents of the good installer
 
     Server()
     {
-        tls = makeTlsCertificate(dir.path());
+        vendortest::makeTestCertificate(cert, key);
         signer = std::make_unique<SigningKey>(dir.path());
         fs::create_directories(dir / "root");
         std::mt19937 random(7);
@@ -55,7 +56,7 @@ struct Server {
             "update_download_peer.py",
             QStringList{"--root", QString::fromStdString((dir / "root").string()), "--log",
                         QString::fromStdString((dir / "requests.log").string()), "--tls",
-                        QString::fromStdString(tls.cert.string()), QString::fromStdString(tls.key.string())});
+                        QString::fromStdString(cert.string()), QString::fromStdString(key.string())});
     }
     std::string url(const std::string &path) const { return "https://127.0.0.1:" + std::to_string(peer->port()) + path; }
     QStringList requests() const
@@ -66,7 +67,7 @@ struct Server {
 
 Server *server = nullptr;
 
-class UpdateDownloadPage : public ::testing::Test {
+class UpdateDownloadPage : public PageTest {
 protected:
     static void SetUpTestSuite() { server = new Server(); }
     static void TearDownTestSuite()
@@ -77,21 +78,14 @@ protected:
 
     void SetUp() override
     {
-        window = std::make_unique<MainWindowHVX>();
+        PageTest::SetUp();
         updates = temp / "Updates";
         vendorgui::VendorHost settings;
         settings.CompanyEmail = "support@test.example";
         settings.UpdatePublicKey = server->signer->publicKeyBase64();
-        settings.tuning.extraCaCertificates = QSslCertificate::fromPath(QString::fromStdString(server->tls.cert.string()));
+        settings.tuning.extraCaCertificates = QSslCertificate::fromPath(QString::fromStdString(server->cert.string()));
         record = installRecordingHost(std::move(settings), updates);
     }
-    void TearDown() override
-    {
-        window.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        vendorgui::installHost(vendorgui::defaultHost());
-    }
-
     DownloadUpdateWindowHVX *show(const std::string &url, bool force = false)
     {
         auto *offer = new UpdateAvailiableWindowHVX(true, "10.3", "notes", url, force);
@@ -109,9 +103,7 @@ protected:
         return found;
     }
 
-    support::TempDir temp;
     fs::path updates;
-    std::unique_ptr<MainWindowHVX> window;
     std::shared_ptr<Record> record;
 };
 
@@ -246,7 +238,7 @@ TEST_F(UpdateDownloadPage, UnknownLengthIsReportedAsUnknown)
     params.address = s.url("/nolength/Velistra-10.3.bin");
     params.folder = temp / "Updates";
     params.publicKey = s.signer->publicKeyBase64();
-    params.extraCaCertificates = QSslCertificate::fromPath(QString::fromStdString(s.tls.cert.string()));
+    params.extraCaCertificates = QSslCertificate::fromPath(QString::fromStdString(s.cert.string()));
     std::vector<std::int64_t> totals;
     std::optional<DownloadOutcome> outcome;
     vendorupdate::UpdateDownload download(

@@ -1,6 +1,12 @@
 #include "VendorPagesSupport.h"
 
+#include "core/HVXPrefs.h"
+#include "vendor/client/VendorSettings.h"
+
+#include <QCoreApplication>
 #include "support/TestFiles.h"
+
+#include <cstdlib>
 
 #include <QProcess>
 
@@ -28,6 +34,33 @@ std::shared_ptr<Record> installRecordingHost(vendorgui::VendorHost h, const std:
     return record;
 }
 
+void PageTest::SetUp()
+{
+    window = std::make_unique<MainWindowHVX>();
+}
+
+void PageTest::TearDown()
+{
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    vendorgui::installHost(vendorgui::defaultHost());
+    vendor::VendorSettings::Uninstall();
+}
+
+PrefsFolder::PrefsFolder(const std::filesystem::path &folder)
+{
+    ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
+    core::HVXPrefs::ResetForTests();
+}
+
+PrefsFolder::~PrefsFolder()
+{
+    core::HVXPrefs::ResetForTests();
+    ::unsetenv("XDG_DATA_HOME");
+}
+
+namespace {
+
 void openssl(const QStringList &arguments)
 {
     QProcess p;
@@ -38,21 +71,11 @@ void openssl(const QStringList &arguments)
                                  p.readAll().toStdString());
 }
 
-namespace {
 QString q(const std::filesystem::path &p)
 {
     return QString::fromStdString(p.string());
 }
 } // namespace
-
-TlsFiles makeTlsCertificate(const std::filesystem::path &folder)
-{
-    TlsFiles files{folder / "cert.pem", folder / "key.pem"};
-    openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-             q(files.key), "-out", q(files.cert), "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
-             "subjectAltName=IP:127.0.0.1"});
-    return files;
-}
 
 SigningKey::SigningKey(const std::filesystem::path &folder) : m_pem(folder / "signing.pem")
 {

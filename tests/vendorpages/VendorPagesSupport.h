@@ -2,7 +2,11 @@
 // Shared pieces of the vendor page tests: a host that records what the pages ask of the
 // application, openssl-made TLS certificates and Ed25519 signing keys.
 
+#include "core/gui/MainWindowHVX.h"
+#include "support/TestFiles.h"
 #include "vendor/gui/VendorHost.h"
+
+#include <gtest/gtest.h>
 
 #include <QStringList>
 
@@ -31,14 +35,23 @@ struct Record {
 std::shared_ptr<Record> installRecordingHost(vendorgui::VendorHost settings,
                                              const std::filesystem::path &updates = {});
 
-// Runs openssl with an argument list; throws when it fails.
-void openssl(const QStringList &arguments);
+// A fresh main window per test; afterwards the pages are freed and the default host and
+// service settings are back.
+class PageTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
 
-struct TlsFiles {
-    std::filesystem::path cert, key;
+    support::TempDir temp;
+    std::unique_ptr<MainWindowHVX> window;
 };
-// A self-signed certificate for 127.0.0.1 (subjectAltName IP) and its key, in folder.
-TlsFiles makeTlsCertificate(const std::filesystem::path &folder);
+
+// The preference store in a folder of the test's own (XDG_DATA_HOME), fresh for each test.
+class PrefsFolder {
+public:
+    explicit PrefsFolder(const std::filesystem::path &folder);
+    ~PrefsFolder();
+};
 
 // An Ed25519 key pair made by openssl; signs files as the vendor would.
 class SigningKey {

@@ -6,12 +6,17 @@
 #include "core/gui/MainWindowHVX.h"
 #include "support/TestFiles.h"
 #include "vendor/gui/AboutWindowHVX.h"
+#include "vendor/gui/CheckForUpdateHVX.h"
+#include "vendor/gui/EulaWindowHVX.h"
+#include "core/HVXPrefs.h"
+#include "vendor/client/VendorSettings.h"
 #include "vendor/gui/DownloadUpdateWindowHVX.h"
 #include "vendor/gui/UpdateAvailiableWindowHVX.h"
 #include "vendor/gui/VendorControls.h"
 
 #include <QCoreApplication>
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -46,15 +51,8 @@ void hover(QWidget *w, bool in)
     }
 }
 
-class VendorWindows : public ::testing::Test {
+class VendorWindows : public PageTest {
 protected:
-    void SetUp() override { window = std::make_unique<MainWindowHVX>(); }
-    void TearDown() override
-    {
-        window.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        vendorgui::installHost(vendorgui::defaultHost());
-    }
     std::shared_ptr<Record> install(vendorgui::VendorHost h = settings())
     {
         return record = installRecordingHost(std::move(h), temp / "Updates");
@@ -72,8 +70,6 @@ protected:
         return h;
     }
 
-    support::TempDir temp;
-    std::unique_ptr<MainWindowHVX> window;
     std::shared_ptr<Record> record;
 };
 
@@ -201,6 +197,101 @@ TEST_F(VendorWindows, RemindMeLaterGoesOnToTheMainRoad)
     page->btnSkip->click();
     EXPECT_EQ(record->mainWindowOpened, 1);
     EXPECT_EQ(window->topPage(), page);
+}
+
+TEST_F(VendorWindows, LicenceTextHasItsTenBlocks)
+{
+    install();
+    PrefsFolder prefs(temp / "data");
+    auto *page = new EulaWindowHVX();
+    page->Show(true);
+    EXPECT_EQ(page->size(), QSize(455, 477));
+    EXPECT_TRUE(page->txtEula->isReadOnly());
+    const QString text = page->txtEula->toPlainText();
+    EXPECT_FALSE(text.endsWith('\n'));
+    const QStringList blocks = text.split("\n\n");
+    ASSERT_EQ(blocks.size(), 10);
+    EXPECT_EQ(blocks[0], "Non-Exclusive License");
+    EXPECT_TRUE(blocks[1].contains(" corvane.example")) << blocks[1].toStdString();
+    EXPECT_FALSE(blocks[1].contains("www."));
+    EXPECT_TRUE(blocks[2].contains("(Velistra)"));
+    EXPECT_EQ(blocks[3], "You may:\n- use the Software.");
+    const QStringList restrictions = blocks[4].split('\n');
+    ASSERT_EQ(restrictions.size(), 4);
+    EXPECT_EQ(restrictions[0], "You may not:");
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_TRUE(restrictions[i].startsWith("- "));
+        EXPECT_TRUE(restrictions[i].endsWith(i < 3 ? ";" : "."));
+    }
+    EXPECT_TRUE(blocks[5].startsWith("TERMINATION\n"));
+    EXPECT_TRUE(blocks[6].startsWith("FEEDBACK\n"));
+    EXPECT_TRUE(blocks[7].startsWith("DISCLAIMER OF WARRANTY\n"));
+    EXPECT_TRUE(blocks[7].contains("Corvane <b>Software</b>"));
+    EXPECT_TRUE(blocks[8].startsWith("CORVANE <B>SOFTWARE</B> "));
+    EXPECT_TRUE(blocks[9].contains("Corvane <b>Software</b>"));
+    EXPECT_EQ(blocks[9].count('\n'), 0);
+
+    // A text of the application's own is shown as it is.
+    auto h = settings();
+    h.EulaText = "#Program# <i>own</i>\n";
+    install(h);
+    auto *own = new EulaWindowHVX();
+    own->Show(true);
+    EXPECT_EQ(own->txtEula->toPlainText(), "#Program# <i>own</i>\n");
+}
+
+TEST_F(VendorWindows, AgreeStoresTheAgreementThenChecksForUpdates)
+{
+    install();
+    PrefsFolder prefs(temp / "data");
+    vendor::VendorSettings::Install({});
+    auto *page = new EulaWindowHVX();
+    page->Show(true);
+    // Return and Escape trigger neither button.
+    for (int key : {Qt::Key_Return, Qt::Key_Escape}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(page->btnOk, &press);
+    }
+    EXPECT_FALSE(core::HVXPrefs::IsEulaAccepted());
+    EXPECT_EQ(window->topPage(), page);
+
+    page->btnOk->click();
+    EXPECT_TRUE(core::HVXPrefs::IsEulaAccepted());
+    EXPECT_NE(dynamic_cast<CheckForUpdateHVX *>(window->topPage()), nullptr);
+    EXPECT_TRUE(record->messages.isEmpty());
+    // Stored in the file: a fresh run still knows.
+    core::HVXPrefs::ResetForTests();
+    EXPECT_TRUE(core::HVXPrefs::IsEulaAccepted());
+    vendor::VendorSettings::Uninstall();
+}
+
+TEST_F(VendorWindows, AgreementThatCannotBeStoredIsShownAndThePageStays)
+{
+    install();
+    // The data folder cannot be made: a file stands where it would go.
+    support::writeFile(temp / "blocked", std::string("a file"));
+    PrefsFolder prefs(temp / "blocked");
+    auto *page = new EulaWindowHVX();
+    page->Show(true);
+    page->btnOk->click();
+    ASSERT_EQ(record->messages.size(), 1);
+    EXPECT_TRUE(record->messages[0].startsWith("Could not save your agreement: "));
+    EXPECT_EQ(window->topPage(), page);
+}
+
+TEST_F(VendorWindows, DisagreeQuitsWithoutStoringOrSending)
+{
+    install();
+    PrefsFolder prefs(temp / "data");
+    auto *page = new EulaWindowHVX();
+    page->Show(true);
+    page->btnCancel->click();
+    EXPECT_EQ(record->quits, std::vector<vendorgui::QuitKind>{vendorgui::QuitKind::LicenceDeclined});
+    if (std::filesystem::exists(temp / "data"))
+        for (const auto &e : std::filesystem::recursive_directory_iterator(temp / "data"))
+            EXPECT_FALSE(e.is_regular_file()) << e.path();
+    core::HVXPrefs::ResetForTests();
+    EXPECT_FALSE(core::HVXPrefs::IsEulaAccepted());
 }
 
 } // namespace

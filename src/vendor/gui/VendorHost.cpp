@@ -54,11 +54,13 @@ VendorHost defaultHost()
     h.CompanyName = settings.text("CompanyName");
     h.CompanyUrl = settings.text("CompanyUrl");
     h.CompanyEmail = settings.text("CompanyEmail");
-    h.VersionNumber = core::currentAppIdentity().versionNumber;
+    const core::AppIdentity identity = core::currentAppIdentity();
+    h.VersionNumber = identity.versionNumber;
+    h.RunningVersion = std::to_string(identity.majorVersion) + "." + std::to_string(identity.minorVersion) + "." +
+                       std::to_string(identity.bugVersion) + "." + std::to_string(identity.nonReleaseVersion);
     h.ProgramYear = "2011";
     h.EulaPictureUrl = h.CompanyUrl;
     h.FeedbackPictureUrl = h.CompanyUrl;
-    h.ServerLoggingOnHVX = settings.flag("ServerLoggingOnHVX");
     h.UpdatePublicKey = settings.text("UpdatePublicKey");
     h.OpenMainWindow = [] {};
     h.Quit = [](QuitKind) {};

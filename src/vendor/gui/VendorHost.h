@@ -45,13 +45,15 @@ struct VendorHost {
     std::string CompanyUrl;
     std::string CompanyEmail;
     std::string VersionNumber;   // "10.2 Release 1"
+    // The running version in dotted form ("10.2.0.1"), against which offered updates are
+    // compared.
+    std::string RunningVersion;
     std::string ProgramYear;
     std::string EulaText;
     std::string EulaPictureUrl;
     std::string FeedbackPictureUrl;
     QPixmap ProgramIcon;         // null: no icon
     QPixmap FeedbackPicture;     // null: no picture
-    bool ServerLoggingOnHVX = true;
     // The public key installers are signed with: 32 bytes, base64 (setting UpdatePublicKey).
     std::string UpdatePublicKey;
     UpdateTuning tuning;
