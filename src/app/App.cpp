@@ -4,6 +4,9 @@
 #include "app/PlaceholderPage.h"
 #include "app/ProgramIcon.h"
 #include "core/AppHelper.h"
+#include "itunes/ScriptHost.h"
+#include "itunes/iTunesClass.h"
+#include "itunes_host/StandInHost.h"
 #include "platform/Settings.h"
 #include "platform/UsageLog.h"
 
@@ -42,9 +45,21 @@ void App::OpenBefore()
 
 std::string App::readiTunesVersion()
 {
-    // The library reader comes with the iTunes integration; until it is linked the program
-    // behaves as on a machine without a library.
-    return {};
+    // iTunes itself does not exist here: the stand-in answers the handler library and keeps
+    // the library file that the reader below finds.
+    itunes::installScriptHost(std::make_shared<itunes_host::StandInHost>());
+
+    auto library = itunes::iTunesClass::open(true, false, false);
+    if (!library) {
+        // No library, or one nobody can read, leaves the import road to deal with it; copying
+        // to disk needs no library, so the version gate lets the user on.
+        if (library.error().code != platform::Error::Code::NotFound)
+            qWarning("iTunes library unreadable: %s", library.error().describe().c_str());
+        iTunes.reset();
+        return {};
+    }
+    iTunes = std::move(library).value();
+    return iTunes->ApplicationVersion;
 }
 
 App::FirstPage App::firstPageFor(const std::string &version)

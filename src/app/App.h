@@ -8,6 +8,10 @@
 
 #include <memory>
 
+namespace itunes {
+class iTunesClass;
+}
+
 class App : public AppHVX {
     Q_OBJECT
 public:
@@ -21,6 +25,9 @@ public:
 
     enum class FirstPage { SelectDevice, NotCompatible };
     static FirstPage firstPageFor(const std::string &iTunesVersion);
+
+    // The host's library as read at start-up (header only); null when there is none.
+    std::unique_ptr<itunes::iTunesClass> iTunes;
 
 protected:
     void OpenBefore() override;

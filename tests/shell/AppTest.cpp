@@ -11,6 +11,8 @@
 #include "platform/Ui.h"
 #include "support/TestFiles.h"
 
+#include "Fixtures.h"
+
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -163,6 +165,27 @@ TEST_F(AppRoads, WithoutAnyiTunesLibraryTheUserGoesOnToDeviceSelection)
     static_cast<PlaceholderPage *>(MainWindowHVX::instance().topPage())->Continue();
     EXPECT_EQ(topPageName(), "winSelectIDevice");
     EXPECT_EQ(MainWindowHVX::instance().pageCount(), 2u);  // the update check stays beneath
+}
+
+// The version gate reads the real library file where the stand-in keeps it.
+TEST_F(AppRoads, TheLibrarysiTunesVersionChoosesTheFirstPage)
+{
+    const struct {
+        const char *version;
+        const char *page;
+    } cases[] = {{"10.1.5", "winSelectIDevice"}, {"11.0", "winNotCompatible"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.version);
+        support::writeFile(home / "Music" / "iTunes" / "iTunes Library.xml",
+                           fixtures::libraryText(fixtures::standardHeader(c.version)));
+        ASSERT_TRUE(core::HVXPrefs::MarkEulaAgreed());
+        start();
+        EXPECT_EQ(app->iTunesVersion(), c.version);
+        static_cast<PlaceholderPage *>(MainWindowHVX::instance().topPage())->Continue();
+        EXPECT_EQ(topPageName(), c.page);
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST(AppVersionGate, SupportedVersionsLeadToDeviceSelection)
