@@ -2,7 +2,6 @@
 
 #include "app/LogArchive.h"
 #include "app/MenuBar1.h"
-#include "app/PlaceholderPage.h"
 #include "app/ServerLogger.h"
 #include "core/AppHelper.h"
 #include "core/FolderItemHelper.h"
@@ -16,6 +15,11 @@
 #include "platform/SpecialFolders.h"
 #include "platform/Text.h"
 #include "platform/Ui.h"
+#include "vendor/gui/AboutWindowHVX.h"
+#include "vendor/gui/CheckForUpdateHVX.h"
+#include "vendor/gui/EulaWindowHVX.h"
+#include "vendor/gui/FeedbackWindowHVX.h"
+#include "vendor/gui/VendorHost.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -68,6 +72,7 @@ AppHVX::~AppHVX()
 void AppHVX::Event_Open()
 {
     OpenBefore();
+    installVendorHost();
     makeFolders();
     // One start time names both logs.
     core::LogSinks sinks = core::LogSinks::Open(LogFolder, platform::now(), core::AppHelper::Name());
@@ -237,20 +242,39 @@ void AppHVX::OpenMainWindow()
     Event_OpenMainWindow();
 }
 
+void AppHVX::installVendorHost()
+{
+    // The vendor windows read the settings OpenBefore has just filled and continue on our roads.
+    vendorgui::VendorHost host = vendorgui::defaultHost();
+    host.CompanyName = CompanyName;
+    host.CompanyUrl = CompanyUrl;
+    host.CompanyEmail = CompanyEmail;
+    host.VersionNumber = VersionNumber;
+    host.ProgramYear = ProgramYear;
+    host.EulaText = EulaText;
+    host.EulaPictureUrl = EulaPictureUrl;
+    host.FeedbackPictureUrl = FeedbackPictureUrl;
+    host.ProgramIcon = ProgramIcon;
+    host.FeedbackPicture = FeedbackPicture;
+    host.OpenMainWindow = [this] { OpenMainWindow(); };
+    // Declining the licence takes the same road: before an agreement it asks and sends nothing.
+    host.Quit = [this](vendorgui::QuitKind) { requestQuit(); };
+    host.ClearFeedbackShowAtClose = [this] { FeedbackShowAtClose = false; };
+    host.ShowMessage = [this](const QString &text) { showMessage(text); };
+    vendorgui::installHost(std::move(host));
+}
+
 void AppHVX::showFeedbackWindow(const std::string &message)
 {
-    QMessageBox box(QMessageBox::Information, QString::fromStdString(core::AppHelper::Name()) + " Feedback",
-                    "The feedback window is not built yet.",
-                    QMessageBox::Ok, MainWindowHVX::exists() ? &MainWindowHVX::instance() : nullptr);
-    box.setInformativeText(QString::fromStdString(message));
-    box.exec();
+    FeedbackWindowHVX window(MainWindowHVX::exists() ? &MainWindowHVX::instance() : nullptr);
+    window.Message = message;
+    window.exec();
 }
 
 void AppHVX::showAboutWindow()
 {
-    showMessage(QString("The About box is not built yet.\n%1 %2, %3 %4")
-                    .arg(QString::fromStdString(core::AppHelper::Name()), QString::fromStdString(VersionNumber),
-                         QString::fromStdString(ProgramYear), QString::fromStdString(CompanyName)));
+    AboutWindowHVX window(MainWindowHVX::exists() ? &MainWindowHVX::instance() : nullptr);
+    window.exec();
 }
 
 void AppHVX::showMessage(const QString &text)
@@ -266,18 +290,12 @@ std::shared_ptr<ServerLogger> AppHVX::makeServerLogger()
 
 HelperWindowHVX *AppHVX::makeEulaPage()
 {
-    return new PlaceholderPage("EulaWindowHVX",
-                               "The licence agreement comes with the vendor pages. \"Continue\" goes on to the "
-                               "update check without recording an agreement.",
-                               [this] { makeCheckForUpdatePage()->Show(true); });
+    return new EulaWindowHVX();
 }
 
 HelperWindowHVX *AppHVX::makeCheckForUpdatePage()
 {
-    return new PlaceholderPage("CheckForUpdateHVX",
-                               "The update check comes with the vendor pages. \"Continue\" goes on as a check "
-                               "without a newer version would.",
-                               [this] { OpenMainWindow(); });
+    return new CheckForUpdateHVX();
 }
 
 void AppHVX::quitEventLoop()

@@ -91,6 +91,7 @@ protected:
     virtual void quitEventLoop();
 
 private:
+    void installVendorHost();
     void SetTheMenuBar();
     void makeFolders();
     void menuItemChosen(QAction *item);

@@ -125,8 +125,10 @@ protected:
     }
     QString topPageName() const
     {
-        auto *page = qobject_cast<PlaceholderPage *>(MainWindowHVX::instance().topPage());
-        return page ? page->pageName() : QString();
+        QWidget *top = MainWindowHVX::instance().topPage();
+        if (auto *placeholder = qobject_cast<PlaceholderPage *>(top))
+            return placeholder->pageName();
+        return top ? QString(top->metaObject()->className()) : QString();
     }
 
     support::TempDir home;
@@ -162,8 +164,8 @@ TEST_F(AppRoads, WithoutAnyiTunesLibraryTheUserGoesOnToDeviceSelection)
     start();
     EXPECT_EQ(app->iTunesVersion(), "");
     EXPECT_EQ(topPageName(), "CheckForUpdateHVX");
-    static_cast<PlaceholderPage *>(MainWindowHVX::instance().topPage())->Continue();
-    EXPECT_EQ(topPageName(), "winSelectIDevice");
+    // No service is configured, so the update check ends at once on the main road.
+    EXPECT_TRUE(support::waitUntil([&] { return topPageName() == "winSelectIDevice"; }));
     EXPECT_EQ(MainWindowHVX::instance().pageCount(), 2u);  // the update check stays beneath
 }
 
@@ -181,7 +183,7 @@ TEST_F(AppRoads, TheLibrarysiTunesVersionChoosesTheFirstPage)
         ASSERT_TRUE(core::HVXPrefs::MarkEulaAgreed());
         start();
         EXPECT_EQ(app->iTunesVersion(), c.version);
-        static_cast<PlaceholderPage *>(MainWindowHVX::instance().topPage())->Continue();
+        app->OpenMainWindow();
         EXPECT_EQ(topPageName(), c.page);
         TearDown();
         SetUp();
