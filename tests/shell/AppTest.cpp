@@ -156,6 +156,9 @@ TEST_F(AppRoads, StartUpMakesTheFoldersEmptiesTempAndOpensTheWindow)
         menus.append(a->text());
     EXPECT_EQ(menus, (QStringList{"&File", "Help"}));
     EXPECT_EQ(topPageName(), "EulaWindowHVX");  // a fresh machine: the licence comes first
+    // The menu bar attached at start-up takes nothing from the first page's own size.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.contentArea()->size(), window.topPage()->size());
 }
 
 TEST_F(AppRoads, WithoutAnyiTunesLibraryTheUserGoesOnToDeviceSelection)

@@ -126,6 +126,10 @@ void MainWindowHVX::applyToolbarOf(core::StackPage &stackPage)
 
 QSize MainWindowHVX::chrome()
 {
+    // A menu bar attached to the shown window would be shown only at the next layout pass;
+    // show it now so that the size measured below already has room for it.
+    if (QWidget *menu = menuWidget(); menu && menu->isHidden() && !menu->testAttribute(Qt::WA_WState_ExplicitShowHide))
+        menu->show();
     if (layout())
         layout()->activate();
     // Before the first layout the content area still has Qt's default size; then there is
