@@ -1,7 +1,7 @@
 #include "devicedb/Track.h"
 
 #include "devicedb/DataObjects.h"
-#include "devicedb/DevicePath.h"
+#include "platform/ColonPath.h"
 
 namespace {
 
@@ -97,5 +97,8 @@ std::string Track::Genre() const { return orFallback(GetDataElement(5), "Unknown
 
 platform::Result<platform::FolderItem> Track::FolderItem(const platform::FolderItem &root) const
 {
-    return ResolveColonPath(root, FilePath());
+    auto where = platform::resolveColonPathUnder(root.path(), FilePath());
+    if (!where)
+        return where.error();
+    return platform::resolvedItem(where.value());
 }

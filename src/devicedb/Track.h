@@ -40,7 +40,7 @@ public:
     const iPodRating &Rating() const { return _rating; }
     std::int32_t PlayCount() const { return _playCount; }
     // The media file below a mounted volume's root folder: the location split at ":" and each
-    // part looked up through the colon-path checks (no "..", no part leaving the root).
+    // part looked up through the colon-path checks (no "..", no link on the way or at the end).
     platform::Result<platform::FolderItem> FolderItem(const platform::FolderItem &root) const;
 
     const iPodDateTime &DateLastModified() const { return _dateLastModified; }

@@ -98,37 +98,43 @@ const Volume *findVolume(std::span<const Volume> volumes, const std::string &nam
 
 } // namespace
 
-Result<ResolvedPath> resolveColonPath(std::string_view colonPath, std::span<const Volume> volumes)
+namespace {
+
+// The parts of body, each checked; Refused for a NUL anywhere or an unsafe part.
+Result<std::vector<std::string>> safeParts(std::string_view body, const std::filesystem::path &shown)
 {
-    const std::filesystem::path shown(std::string(colonPath.substr(0, 256)));
-    if (colonPath.find('\0') != std::string_view::npos)
+    if (body.find('\0') != std::string_view::npos)
         return failure(Error::Code::Refused, "path holds a NUL character", shown);
-    std::string_view body = colonPath;
-    if (body.size() > 1 && body.back() == ':')
-        body.remove_suffix(1);
-    const std::vector<std::string> parts = text::split(body, ":");
+    std::vector<std::string> parts = text::split(body, ":");
     for (const std::string &part : parts)
         if (!isSafePart(part))
             return failure(Error::Code::Refused, "unsafe path part \"" + part + "\"", shown);
+    return parts;
+}
 
-    const Volume *volume = findVolume(volumes, parts.front());
-    if (!volume)
-        return failure(Error::Code::NotFound, "no volume named \"" + parts.front() + "\"", shown);
+std::filesystem::path shownPath(std::string_view colonPath)
+{
+    return std::filesystem::path(std::string(colonPath.substr(0, 256)));
+}
 
+// Walks parts (already checked) down from root, which must be a real folder, not a link. No
+// parts lead to root itself with an empty leaf.
+Result<ResolvedPath> resolveBelow(const std::filesystem::path &root, std::span<const std::string> parts)
+{
     ResolvedPath out;
-    out.path = volume->root;
-    out.folder.reset(::open(volume->root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    out.path = root;
+    out.folder.reset(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!out.folder.valid()) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return failure(Error::Code::NotFound, "the volume is gone", volume->root);
-        return systemFailure("cannot open the volume", volume->root, errno);
+        if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP)
+            return failure(Error::Code::NotFound, "the volume is gone", root);
+        return systemFailure("cannot open the volume", root, errno);
     }
-    if (parts.size() == 1) {
+    if (parts.empty()) {
         out.exists = true;
         return out;
     }
 
-    for (std::size_t i = 1; i + 1 < parts.size(); ++i) {
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
         auto entry = findEntry(out.folder.get(), parts[i], out.path);
         if (!entry)
             return entry.error();
@@ -160,6 +166,57 @@ Result<ResolvedPath> resolveColonPath(std::string_view colonPath, std::span<cons
     return out;
 }
 
+// The resolved entry's own status: a final link is looked at, not followed.
+Result<struct stat> leafStatus(const ResolvedPath &where)
+{
+    if (!where.exists)
+        return failure(Error::Code::NotFound, "no such file", where.path);
+    struct stat st {};
+    const char *name = where.leaf.empty() ? "." : where.leaf.c_str();
+    if (::fstatat(where.folder.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return systemFailure("cannot examine", where.path, errno);
+    return st;
+}
+
+} // namespace
+
+Result<ResolvedPath> resolveColonPath(std::string_view colonPath, std::span<const Volume> volumes)
+{
+    const std::filesystem::path shown = shownPath(colonPath);
+    std::string_view body = colonPath;
+    if (body.size() > 1 && body.back() == ':')
+        body.remove_suffix(1);
+    auto parts = safeParts(body, shown);
+    if (!parts)
+        return parts.error();
+
+    const Volume *volume = findVolume(volumes, parts->front());
+    if (!volume)
+        return failure(Error::Code::NotFound, "no volume named \"" + parts->front() + "\"", shown);
+    return resolveBelow(volume->root, std::span<const std::string>(parts.value()).subspan(1));
+}
+
+Result<ResolvedPath> resolveColonPathUnder(const std::filesystem::path &root, std::string_view colonPath)
+{
+    const std::filesystem::path shown = shownPath(colonPath);
+    if (colonPath.empty())
+        return failure(Error::Code::Refused, "empty path", shown);
+    auto parts = safeParts(colonPath, shown);
+    if (!parts)
+        return parts.error();
+    return resolveBelow(root, parts.value());
+}
+
+Result<FolderItem> resolvedItem(const ResolvedPath &where)
+{
+    auto st = leafStatus(where);
+    if (!st)
+        return st.error();
+    if (S_ISLNK(st->st_mode))
+        return failure(Error::Code::Refused, "a link, not a file", where.path);
+    return FolderItem(where.path);
+}
+
 Result<UniqueFd> openResolvedForReading(const ResolvedPath &where)
 {
     if (!where.exists)
@@ -186,13 +243,10 @@ Result<UniqueFd> openResolvedForReading(const ResolvedPath &where)
 
 Result<std::uint64_t> resolvedLength(const ResolvedPath &where)
 {
-    if (!where.exists)
-        return failure(Error::Code::NotFound, "no such file", where.path);
-    struct stat st {};
-    const char *name = where.leaf.empty() ? "." : where.leaf.c_str();
-    if (::fstatat(where.folder.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return systemFailure("cannot examine", where.path, errno);
-    return S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : std::uint64_t{0};
+    auto st = leafStatus(where);
+    if (!st)
+        return st.error();
+    return S_ISREG(st->st_mode) ? static_cast<std::uint64_t>(st->st_size) : std::uint64_t{0};
 }
 
 } // namespace platform

@@ -5,6 +5,7 @@
 // taken with openat and O_NOFOLLOW from the volume root, and no link is followed on the way or at
 // the end. Pure functions over the file system; safe from any thread.
 
+#include "platform/FolderItem.h"
 #include "platform/Result.h"
 
 #include <cstdint>
@@ -55,11 +56,21 @@ struct ResolvedPath {
 // Resolves colonPath against the volumes (the first part names one of them, exactly or else
 // without regard to case; every later part likewise inside its folder). One trailing ":" is
 // allowed, as a folder's colon path has one. Failures:
-//   Refused  — an unsafe or malformed part (empty, ".", "..", "/" or NUL inside);
+//   Refused  — an unsafe or malformed part (empty, ".", "..", "/" or NUL inside), or a link on
+//              the way;
 //   NotFound — no such volume, or a folder on the way is missing or not a folder;
 //   Io       — the system refused to open a folder on the way.
 // A missing last part is not a failure: the result says exists = false.
 Result<ResolvedPath> resolveColonPath(std::string_view colonPath, std::span<const Volume> volumes);
+
+// Resolves a colon path below a volume's root folder: "iPod_Control:Music:F00:ABCD.mp3", no
+// volume name first and no trailing ":". Parts are checked and looked up as above; an empty path
+// is Refused, and a root that is missing, not a folder or a link is NotFound.
+Result<ResolvedPath> resolveColonPathUnder(const std::filesystem::path &root, std::string_view colonPath);
+
+// The resolved entry as a folder item for callers that work with paths. It must exist
+// (NotFound otherwise) and must not be a link (Refused), so the path stays inside the volume.
+Result<FolderItem> resolvedItem(const ResolvedPath &where);
 
 // Opens the resolved entry for reading, without following a final link. Refuses anything that
 // is not a regular file (a link, a folder, a FIFO that would block, a device node).

@@ -118,3 +118,43 @@ TEST(ColonPath, OpensOnlyRegularFiles)
     EXPECT_TRUE(platform::openResolvedForReading(track.value()).ok());
     EXPECT_EQ(platform::resolvedLength(track.value()).value(), 5u);
 }
+
+TEST(ColonPath, BelowARootTakesNoVolumeNameAndGivesOnlyRealEntries)
+{
+    Volume v;
+    fs::create_symlink(v.dir / "outside" / "secret.txt", v.root / "iPod_Control" / "Music" / "F00" / "LINK.mp3");
+    fs::create_symlink(v.root, v.dir / "LINKPOD");
+
+    auto found = platform::resolveColonPathUnder(v.root, "IPOD_CONTROL:music:F00:ABCD.mp3");
+    ASSERT_TRUE(found.ok()) << found.error().describe();
+    auto item = platform::resolvedItem(found.value());
+    ASSERT_TRUE(item.ok());
+    EXPECT_EQ(item->path(), v.root / "iPod_Control/Music/F00/ABCD.mp3");
+
+    const struct {
+        fs::path root;
+        std::string path;
+        Error::Code code;
+    } failures[] = {
+        {v.root, "", Error::Code::Refused},
+        {v.root, "iPod_Control:", Error::Code::Refused},
+        {v.root, "iPod_Control:..:..:outside:secret.txt", Error::Code::Refused},
+        {v.root, std::string("iPod_Control\0:x", 15), Error::Code::Refused},
+        {v.dir / "LINKPOD", "iPod_Control", Error::Code::NotFound},
+        {v.dir / "none", "iPod_Control", Error::Code::NotFound},
+        {v.root / "iPod_Control" / "iTunes" / "iTunesDB", "x", Error::Code::NotFound},
+    };
+    for (const auto &c : failures) {
+        SCOPED_TRACE(c.root.string() + " " + c.path);
+        auto r = platform::resolveColonPathUnder(c.root, c.path);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().code, c.code);
+    }
+
+    auto missing = platform::resolveColonPathUnder(v.root, "iPod_Control:iTunes:iTunesCDB");
+    ASSERT_TRUE(missing.ok());
+    EXPECT_EQ(platform::resolvedItem(missing.value()).error().code, Error::Code::NotFound);
+    auto link = platform::resolveColonPathUnder(v.root, "iPod_Control:Music:F00:LINK.mp3");
+    ASSERT_TRUE(link.ok());
+    EXPECT_EQ(platform::resolvedItem(link.value()).error().code, Error::Code::Refused);
+}
