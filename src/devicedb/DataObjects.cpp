@@ -12,25 +12,6 @@ constexpr std::size_t StringHeaderSize = 16;
 // Index type, count and a reserved run before a menu index's entries.
 constexpr std::size_t MenuIndexHeaderSize = 48;
 
-void appendUtf8(std::string &out, std::uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 constexpr std::uint32_t Replacement = 0xFFFD;
 
 bool isTextType(std::int32_t type)
@@ -54,21 +35,21 @@ std::string DecodeUtf16le(const platform::ByteView &bytes)
     for (std::size_t i = 0; i < units; ++i) {
         const std::uint32_t u = data[2 * i] | (data[2 * i + 1] << 8);
         if (u < 0xD800 || u > 0xDFFF) {
-            appendUtf8(out, u);
+            text::appendUtf8(out, u);
         } else if (u <= 0xDBFF && i + 1 < units) {
             const std::uint32_t low = data[2 * i + 2] | (data[2 * i + 3] << 8);
             if (low >= 0xDC00 && low <= 0xDFFF) {
-                appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+                text::appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
                 ++i;
             } else {
-                appendUtf8(out, Replacement);
+                text::appendUtf8(out, Replacement);
             }
         } else {
-            appendUtf8(out, Replacement);
+            text::appendUtf8(out, Replacement);
         }
     }
     if (bytes.size() % 2 != 0)
-        appendUtf8(out, Replacement);
+        text::appendUtf8(out, Replacement);
     return out;
 }
 

@@ -17,25 +17,6 @@ bool isWhite(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-void appendUtf8(std::string &out, std::uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // The character a numeric reference's body ("#38", "#x26") denotes, when XML allows it.
 std::optional<std::uint32_t> numericReference(std::string_view body)
 {
@@ -90,7 +71,7 @@ std::string DecodeHTMLEntities(std::string_view data)
                 }
             if (!replaced)
                 if (const auto cp = numericReference(body)) {
-                    appendUtf8(out, *cp);
+                    text::appendUtf8(out, *cp);
                     replaced = true;
                 }
         }

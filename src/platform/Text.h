@@ -2,6 +2,7 @@
 // Text helpers shared by every subsystem. Texts are UTF-8 std::strings; comparisons "without
 // regard to case" fold full Unicode case through Qt, not just ASCII. Pure functions.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,10 @@ std::string formatHashes(double value);
 
 // Number of Unicode code points (the framework counted characters, not bytes).
 std::size_t characterCount(std::string_view utf8);
+
+// Appends the UTF-8 form of a code point; one outside Unicode or a lone surrogate half is
+// appended as U+FFFD.
+void appendUtf8(std::string &out, std::uint32_t codePoint);
 
 // Replaces invalid UTF-8 sequences with U+FFFD.
 std::string sanitizeUtf8(std::string_view bytes);

@@ -42,3 +42,20 @@ TEST(Text, SplitKeepsEmptyParts)
     EXPECT_EQ(text::split("", "."), (std::vector<std::string>{""}));
     EXPECT_EQ(text::sanitizeUtf8(std::string("a\xff", 2)), "a\xEF\xBF\xBD");
 }
+
+TEST(Text, AppendUtf8EncodesEachLengthAndReplacesNonCharacters)
+{
+    const struct {
+        std::uint32_t codePoint;
+        const char *utf8;
+    } cases[] = {{0x41, "A"},           {0x7F, "\x7F"},           {0x80, "\xC2\x80"},
+                 {0x7FF, "\xDF\xBF"},   {0x800, "\xE0\xA0\x80"},  {0xFFFF, "\xEF\xBF\xBF"},
+                 {0x10000, "\xF0\x90\x80\x80"}, {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+                 {0xD800, "\xEF\xBF\xBD"}, {0xDFFF, "\xEF\xBF\xBD"}, {0x110000, "\xEF\xBF\xBD"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.codePoint);
+        std::string out = "x";
+        text::appendUtf8(out, c.codePoint);
+        EXPECT_EQ(out, std::string("x") + c.utf8);
+    }
+}
