@@ -110,17 +110,31 @@ Result<void> iTunesClass::readHeaderOnly()
     return readAsPropertyList(bytes.value());
 }
 
+Result<std::unique_ptr<iTunesClass>> iTunesClass::fromBytes(std::vector<std::uint8_t> bytes)
+{
+    std::unique_ptr<iTunesClass> object(new iTunesClass);
+    const Result<void> read = object->readText(std::move(bytes), true);
+    if (!read)
+        return read.error();
+    return object;
+}
+
 Result<void> iTunesClass::readWhole(bool readHeader)
 {
     auto bytes = m_file.readAll(kLibraryCeiling);
     if (!bytes)
         return bytes.error();
-    m_text.assign(bytes->begin(), bytes->end());
+    return readText(std::move(bytes.value()), readHeader);
+}
+
+Result<void> iTunesClass::readText(std::vector<std::uint8_t> bytes, bool readHeader)
+{
+    m_text.assign(bytes.begin(), bytes.end());
     const std::string_view text(m_text);
     const auto header = findHeader(text);
     if (!header) {
         m_text.clear();
-        return readHeader ? readAsPropertyList(bytes.value()) : Result<void>();
+        return readHeader ? readAsPropertyList(bytes) : Result<void>();
     }
     // A section whose closing marker is missing (an empty "Tracks" dictionary has none) is
     // taken as empty rather than cut at a position that was never found.

@@ -28,6 +28,10 @@ public:
                                                                    bool readHeader, bool readTracks,
                                                                    bool readPlaylists);
 
+    // Reads a library already in memory as a full read of a file would: header, tracks and
+    // playlists, or the property-list road. The result names no library file.
+    static platform::Result<std::unique_ptr<iTunesClass>> fromBytes(std::vector<std::uint8_t> bytes);
+
     // The process-wide fully read library, read again whenever the file's digest differs
     // from the one it was read with. Safe from any thread.
     static platform::Result<std::shared_ptr<const iTunesClass>> NewInstance(
@@ -56,6 +60,7 @@ private:
     iTunesClass() = default;
     platform::Result<void> readHeaderOnly();
     platform::Result<void> readWhole(bool readHeader);
+    platform::Result<void> readText(std::vector<std::uint8_t> bytes, bool readHeader);
     platform::Result<void> readAsPropertyList(const std::vector<std::uint8_t> &bytes);
     void scanHeader(std::string_view header);
 

@@ -58,6 +58,30 @@ TEST_F(Library, ReadsHeaderKeys)
     EXPECT_EQ((*whole)->playlistsSection(), "\n\t\t<dict>\n\t\t\t<key>Name</key><string>Library</string>\n\t\t</dict>\n\t");
 }
 
+// Bytes already in memory read as the whole file does, on both roads, and fail as it does.
+TEST(LibraryBytes, ReadAsAWholeFileIs)
+{
+    const auto bytesOf = [](const std::string &text) { return std::vector<std::uint8_t>(text.begin(), text.end()); };
+    auto library = iTunesClass::fromBytes(bytesOf(fixtures::libraryText(fixtures::standardHeader("10.2"), kTrack)));
+    ASSERT_TRUE(library.ok()) << library.error().describe();
+    EXPECT_EQ((*library)->ApplicationVersion, "10.2");
+    EXPECT_EQ((*library)->LibraryPersistentID, "2E4F6A1B3C5D7E90");
+    EXPECT_FALSE((*library)->readAsPropertyList());
+    EXPECT_NE((*library)->tracksSection().find("<key>Track ID</key>"), std::string_view::npos);
+
+    std::string crlf = fixtures::libraryText(fixtures::standardHeader("9.1"));
+    for (std::size_t at = crlf.find('\n'); at != std::string::npos; at = crlf.find('\n', at + 2))
+        crlf.replace(at, 1, "\r\n");
+    auto other = iTunesClass::fromBytes(bytesOf(crlf));
+    ASSERT_TRUE(other.ok());
+    EXPECT_TRUE((*other)->readAsPropertyList());
+    EXPECT_EQ((*other)->ApplicationVersion, "9.1");
+
+    auto unreadable = iTunesClass::fromBytes(bytesOf("not xml at all"));
+    ASSERT_FALSE(unreadable.ok());
+    EXPECT_EQ(unreadable.error().code, platform::Error::Code::Damaged);
+}
+
 // A header key without "</key>" is a header parse error; what came before it stays.
 TEST_F(Library, HeaderWithoutKeyEnd)
 {
