@@ -35,6 +35,13 @@ std::optional<std::uint32_t> numericReference(std::string_view body)
 
 } // namespace
 
+std::int32_t int32OrZero(std::int64_t value)
+{
+    const bool fits = value >= std::numeric_limits<std::int32_t>::min() &&
+                      value <= std::numeric_limits<std::int32_t>::max();
+    return fits ? static_cast<std::int32_t>(value) : 0;
+}
+
 std::string asciiLower(std::string_view s)
 {
     std::string out(s);

@@ -41,6 +41,9 @@ double Double(std::string_view data, std::size_t valueStart);
 bool Boolean(std::string_view data, std::size_t valueStart);
 } // namespace Grab
 
+// A version number read from the library: the value when it fits in 32 bits, else 0.
+std::int32_t int32OrZero(std::int64_t value);
+
 // Lower-cases ASCII letters: key texts are ASCII, and keys match without regard to case.
 std::string asciiLower(std::string_view s);
 

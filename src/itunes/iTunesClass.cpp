@@ -6,7 +6,6 @@
 #include "itunes/iTunesHeaderTokens.h"
 
 #include <cstdio>
-#include <limits>
 #include <mutex>
 
 namespace itunes {
@@ -44,14 +43,6 @@ std::optional<HeaderSpan> findHeader(std::string_view text)
     if (p2 == std::string_view::npos)
         return std::nullopt;
     return HeaderSpan{p1 + M1.size(), p2};
-}
-
-std::int32_t int32OrZero(std::optional<std::int64_t> value)
-{
-    if (!value || *value < std::numeric_limits<std::int32_t>::min() ||
-        *value > std::numeric_limits<std::int32_t>::max())
-        return 0;
-    return static_cast<std::int32_t>(*value);
 }
 
 } // namespace
@@ -161,8 +152,8 @@ Result<void> iTunesClass::readAsPropertyList(const std::vector<std::uint8_t> &by
                      << m_file.absolutePath().c_str();
     m_readAsPropertyList = true;
     const plist_t root = list->root();
-    MajorVersion = int32OrZero(integerValue(dictItem(root, "Major Version")));
-    MinorVersion = int32OrZero(integerValue(dictItem(root, "Minor Version")));
+    MajorVersion = int32OrZero(integerValue(dictItem(root, "Major Version")).value_or(0));
+    MinorVersion = int32OrZero(integerValue(dictItem(root, "Minor Version")).value_or(0));
     ApplicationVersion = stringValue(dictItem(root, "Application Version")).value_or("");
     MusicFolder = stringValue(dictItem(root, "Music Folder")).value_or("");
     LibraryPersistentID = stringValue(dictItem(root, "Library Persistent ID")).value_or("");

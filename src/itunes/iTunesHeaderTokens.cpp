@@ -2,18 +2,9 @@
 
 #include "itunes/iTunesClass.h"
 
-#include <limits>
-
 namespace itunes {
 
 namespace {
-
-std::int32_t int32OrZero(std::int64_t value)
-{
-    const bool fits = value >= std::numeric_limits<std::int32_t>::min() &&
-                      value <= std::numeric_limits<std::int32_t>::max();
-    return fits ? static_cast<std::int32_t>(value) : 0;
-}
 
 void MajorVersion(iTunesClass &info, std::string_view data, std::size_t, std::size_t, std::size_t value)
 {
