@@ -58,14 +58,6 @@ std::string joinedText(pugi::xml_node element)
     return out;
 }
 
-pugi::xml_node firstElement(pugi::xml_node node)
-{
-    for (pugi::xml_node child : node.children())
-        if (child.type() == pugi::node_element)
-            return child;
-    return {};
-}
-
 pugi::xml_node childElement(pugi::xml_node node, std::string_view name)
 {
     for (pugi::xml_node child : node.children())
@@ -215,6 +207,14 @@ Value Decode(pugi::xml_node node, int depth)
     if (name == "int" || name == "i4")
         return parseInt32(content);
     return content;  // "string"
+}
+
+pugi::xml_node firstElement(pugi::xml_node node)
+{
+    for (pugi::xml_node child : node.children())
+        if (child.type() == pugi::node_element)
+            return child;
+    return {};
 }
 
 Value DecodeValue(pugi::xml_node valueElement, int depth)

@@ -23,6 +23,9 @@ Value Decode(pugi::xml_node typeElement, int depth = 0);
 // Reads one "value" element: its type element, or its text as a string when it holds none.
 Value DecodeValue(pugi::xml_node valueElement, int depth = 0);
 
+// The first child of node that is an element, or a null node.
+pugi::xml_node firstElement(pugi::xml_node node);
+
 // Text a string may carry in XML 1.0: invalid UTF-8 and the characters XML 1.0 cannot carry
 // (control characters other than tab, line feed and carriage return; U+FFFE, U+FFFF) become U+FFFD.
 std::string XmlSafeText(std::string_view text);

@@ -13,14 +13,6 @@ namespace XMLRPC {
 
 namespace {
 
-pugi::xml_node firstElement(pugi::xml_node node)
-{
-    for (pugi::xml_node child : node.children())
-        if (child.type() == pugi::node_element)
-            return child;
-    return {};
-}
-
 Response malformed(std::string problem)
 {
     Response r;
