@@ -27,20 +27,6 @@ namespace {
     throw platform::IOException(what + ": " + std::strerror(err) + " (" + item.path().string() + ")", err);
 }
 
-bool writeAll(int fd, const std::uint8_t *data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Moves a file in blocks of StandardFileSystem::kBlockSize, each block whole unless it is the
 // last. The kernel copies the bytes itself (copy_file_range) where the two file systems allow
 // it, which spares two copies through our memory; where they do not, or where the kernel stops
@@ -99,7 +85,7 @@ private:
             }
             return -1;
         }
-        if (n > 0 && !writeAll(m_target, m_buffer.get(), static_cast<std::size_t>(n))) {
+        if (n > 0 && !platform::writeAll(m_target, m_buffer.get(), static_cast<std::size_t>(n))) {
             m_error = errno ? errno : EIO;
             return -1;
         }

@@ -21,21 +21,22 @@ Error ioError(const std::string &what, const fs::path &path, int err = errno)
     return makeError(Error::Code::Io, what + ": " + std::strerror(err), path.string());
 }
 
+} // namespace
+
 bool writeAll(int fd, const std::uint8_t *data, std::size_t size)
 {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        if (n < 0 && errno == EINTR)
+            continue;
+        // A write that moves nothing will not move anything on the next try either.
+        if (n <= 0)
             return false;
-        }
         data += n;
         size -= static_cast<std::size_t>(n);
     }
     return true;
 }
-} // namespace
 
 std::string FolderItem::absolutePath() const
 {

@@ -61,6 +61,10 @@ private:
 // (the suffix goes before the extension when keepExtension is set).
 FolderItem firstFreeChild(const FolderItem &folder, const std::string &name, bool keepExtension = true);
 
+// Writes all of data to fd, retrying interrupted and partial writes; false on failure (errno
+// says why, or is 0 when the descriptor stopped taking bytes).
+bool writeAll(int fd, const std::uint8_t *data, std::size_t size);
+
 // A temporary file beside a destination that removes itself unless committed.
 class TemporaryFileBeside {
 public:

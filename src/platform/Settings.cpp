@@ -1,5 +1,7 @@
 #include "platform/Settings.h"
 
+#include "platform/Text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -34,14 +36,6 @@ const std::map<std::string, std::string> &defaults()
         {"Volumes", ""},
     };
     return table;
-}
-
-std::string trim(std::string s)
-{
-    auto notSpace = [](unsigned char c) { return !std::isspace(c); };
-    s.erase(s.begin(), std::find_if(s.begin(), s.end(), notSpace));
-    s.erase(std::find_if(s.rbegin(), s.rend(), notSpace).base(), s.end());
-    return s;
 }
 
 std::mutex g_mutex;
@@ -93,13 +87,13 @@ Settings Settings::load(const std::string &iniPath, const std::map<std::string, 
     // A plain "Key = value" file; lines starting with "#" or ";" and "[section]" lines are ignored.
     std::ifstream in(iniPath);
     for (std::string line; std::getline(in, line);) {
-        line = trim(line);
+        line = text::trim(line);
         if (line.empty() || line[0] == '#' || line[0] == ';' || line[0] == '[')
             continue;
         const auto eq = line.find('=');
         if (eq == std::string::npos)
             continue;
-        s.m_values[trim(line.substr(0, eq))] = trim(line.substr(eq + 1));
+        s.m_values[text::trim(line.substr(0, eq))] = text::trim(line.substr(eq + 1));
     }
     for (auto &[key, value] : s.m_values) {
         const auto it = environment.find(environmentName(key));
