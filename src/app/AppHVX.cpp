@@ -192,6 +192,16 @@ void AppHVX::Event_UnhandledException(std::exception_ptr error)
         ServerLoggerHVX->LogMessage("UnhandledExceptionHVX", text);
     else
         platform::usageLog().LogMessage("UnhandledExceptionHVX", text);
+    // An error that comes back while the window is open (a failing timer runs on inside its
+    // modal loop) is logged and reported above, but opens no second window inside the first:
+    // they would nest until the stack ran out.
+    if (m_errorWindowOpen)
+        return;
+    m_errorWindowOpen = true;
+    struct Reopen {
+        bool &open;
+        ~Reopen() { open = false; }
+    } reopen{m_errorWindowOpen};
     showFeedbackWindow(FeedbackErrorMessage);
 }
 

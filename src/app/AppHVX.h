@@ -98,6 +98,7 @@ private:
 
     bool m_quitting = false;
     bool m_finalised = false;
+    bool m_errorWindowOpen = false;
 };
 
 // The one application object, or null before the process entry has made it.

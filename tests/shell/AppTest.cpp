@@ -21,6 +21,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <mutex>
 
@@ -66,6 +67,8 @@ public:
     int quits = 0, closes = 0, cancelCloses = 0, abouts = 0, exports = 0;
     std::string libraryVersion;
     bool hasLibrary = false;
+    // Runs inside the (recorded) feedback window, as its modal loop would run other handlers.
+    std::function<void()> whileFeedbackShows;
 
     bool _ExportLogMenuItemHVX_Action() override
     {
@@ -74,7 +77,12 @@ public:
     }
 
 protected:
-    void showFeedbackWindow(const std::string &message) override { feedbackMessages.push_back(message); }
+    void showFeedbackWindow(const std::string &message) override
+    {
+        feedbackMessages.push_back(message);
+        if (whileFeedbackShows)
+            whileFeedbackShows();
+    }
     void showAboutWindow() override { ++abouts; }
     void showMessage(const QString &text) override { messages.append(text); }
     std::shared_ptr<ServerLogger> makeServerLogger() override { return logger; }
@@ -245,6 +253,29 @@ TEST_F(AppRoads, UnhandledErrorsFromHandlerTimerAndWorkerEachTakeTheRoadOnce)
     // The program goes on: the menus still answer.
     EXPECT_TRUE(app->dispatchMenuItem("AboutMenuItemHVX"));
     EXPECT_EQ(app->abouts, 1);
+}
+
+TEST_F(AppRoads, AnErrorWhileTheErrorWindowShowsIsReportedWithoutAnotherWindow)
+{
+    // A handler that fails again and again (a repeating timer, say) runs inside the open
+    // feedback window's loop: every failure is logged and reported, but the windows must not
+    // pile up one inside the other until the stack runs out.
+    start();
+    int raised = 0;
+    app->whileFeedbackShows = [&] {
+        while (raised < 50) {
+            ++raised;
+            ui::reportUnhandled(std::make_exception_ptr(platform::RuntimeException("again")));
+        }
+    };
+    ui::reportUnhandled(std::make_exception_ptr(platform::RuntimeException("first")));
+    EXPECT_EQ(app->feedbackMessages.size(), 1u);
+    EXPECT_EQ(app->logger->named("UnhandledExceptionHVX").size(), 51u);
+
+    // Once the window is closed, the next error opens one again.
+    app->whileFeedbackShows = nullptr;
+    ui::reportUnhandled(std::make_exception_ptr(platform::RuntimeException("later")));
+    EXPECT_EQ(app->feedbackMessages.size(), 2u);
 }
 
 TEST_F(AppRoads, TheErrorRoadWorksBeforeFoldersAndLoggersExist)
