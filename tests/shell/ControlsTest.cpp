@@ -12,6 +12,10 @@
 #include <QToolBar>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+
 namespace {
 
 TEST(PushButtonCrossPlatform, OpensTwentyHighWithItsBottomKept)
@@ -88,6 +92,38 @@ TEST(winLog, AppendsClearsAndSaves)
 
     log.Clear();
     EXPECT_TRUE(log.txtLog->toPlainText().isEmpty());
+    delete &log;
+}
+
+TEST(winLog, AFailedSaveKeepsTheFileThatWasThere)
+{
+    // The user agreed to replace the file, not to lose it: a write that fails part-way (a full
+    // disk, here a file-size limit) leaves the earlier file as it was.
+    support::TempDir dir;
+    const auto target = dir / "chosen.txt";
+    support::writeFile(target, "the user's earlier file\n");
+    winLog &log = winLog::instance();
+    log.Append(QString(100000, QLatin1Char('x')));
+    QString message;
+    log.showMessage = [&](const QString &m) { message = m; };
+    log.askSavePath = [&](const QString &) { return QString::fromStdString(target.string()); };
+
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    log.Save();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(message, "Unable To Save");
+    EXPECT_EQ(support::readFile(target), "the user's earlier file\n");
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(dir.path()))
+        ++entries;
+    EXPECT_EQ(entries, 1u);  // nothing half-written left beside it
     delete &log;
 }
 

@@ -5,12 +5,12 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QResizeEvent>
+#include <QSaveFile>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -112,9 +112,11 @@ void winLog::Save()
     const QString path = askSavePath(proposed);
     if (path.isEmpty())
         return;
-    QFile file(path);
+    // Written beside the chosen name and renamed over it only when complete: a failed save
+    // leaves the file that was there as it was.
+    QSaveFile file(path);
     const QByteArray bytes = txtLog->toPlainText().toUtf8();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         showMessage("Unable To Save");
 }
 
