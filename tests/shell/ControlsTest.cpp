@@ -3,6 +3,7 @@
 #include "controls/PushButtonCrossPlatform.h"
 #include "controls/StaticTextHeight.h"
 #include "core/gui/winLog.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestFiles.h"
 
 #include <QCheckBox>
@@ -12,9 +13,7 @@
 #include <QToolBar>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
-#include <sys/resource.h>
 
 namespace {
 
@@ -108,15 +107,10 @@ TEST(winLog, AFailedSaveKeepsTheFileThatWasThere)
     log.showMessage = [&](const QString &m) { message = m; };
     log.askSavePath = [&](const QString &) { return QString::fromStdString(target.string()); };
 
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    log.Save();
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    {
+        support::FileSizeLimit limit(4096);
+        log.Save();
+    }
 
     EXPECT_EQ(message, "Unable To Save");
     EXPECT_EQ(support::readFile(target), "the user's earlier file\n");

@@ -1,15 +1,14 @@
 // The log archive checked with independent readers: Python's zipfile and unzip -t.
 #include "app/LogArchive.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
@@ -130,15 +129,10 @@ TEST_F(LogArchiveTest, AFailedWriteLeavesNothingBehind)
     for (char &c : noise)
         c = static_cast<char>(random());
     support::writeFile(logs / "noise.bin", noise);
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 50000;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    auto made = LogArchive::exportLogs(FolderItem(logs), FolderItem(desktop), "Velistra", when);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    auto made = [&] {
+        support::FileSizeLimit limit(50000);
+        return LogArchive::exportLogs(FolderItem(logs), FolderItem(desktop), "Velistra", when);
+    }();
     ASSERT_FALSE(made);
     EXPECT_FALSE(made.error().message.empty());
     EXPECT_TRUE(desktopEntries(desktop).empty());
