@@ -201,14 +201,31 @@ FolderItem firstFreeChild(const FolderItem &folder, const std::string &name, boo
     }
 }
 
+namespace {
+// The destination's name, cut so that "." + it + ".xxxxxxxx.part" stays within the 255 bytes a
+// name may have; the cut falls between UTF-8 characters.
+std::string temporaryStem(std::string name)
+{
+    constexpr std::size_t kLongest = 255 - std::char_traits<char>::length("..xxxxxxxx.part");
+    if (name.size() <= kLongest)
+        return name;
+    std::size_t cut = kLongest;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+        --cut;
+    name.resize(cut);
+    return name;
+}
+} // namespace
+
 TemporaryFileBeside::TemporaryFileBeside(const FolderItem &destination) : m_destination(destination)
 {
     std::random_device random;
     const fs::path dir = destination.path().parent_path().empty() ? fs::path(".") : destination.path().parent_path();
+    const std::string stem = temporaryStem(destination.name());
     for (int attempt = 0; attempt < 16 && m_fd < 0; ++attempt) {
         char suffix[32];
         std::snprintf(suffix, sizeof suffix, ".%08x.part", random());
-        const fs::path candidate = dir / ("." + destination.name() + suffix);
+        const fs::path candidate = dir / ("." + stem + suffix);
         m_fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (m_fd >= 0)
             m_temp = FolderItem(candidate);

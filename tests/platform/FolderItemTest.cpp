@@ -1,4 +1,5 @@
 #include "platform/FolderItem.h"
+#include "platform/Text.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,31 @@ TEST(FolderItem, WriteAtomicallyReplacesWholeWithModeAndLeavesNoTemporaryFile)
     ASSERT_EQ(::stat(file.path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(FolderItem(dir.path()).count(), 1u);
+}
+
+TEST(FolderItem, WriteAtomicallyTakesNamesUpToTheLongestAllowed)
+{
+    support::TempDir dir;
+    // 255 bytes is the longest name a Linux file system takes; the temporary file beside it must
+    // still fit, and a shortened temporary name must not end inside a UTF-8 character.
+    std::string twoByteLetters;
+    for (int i = 0; i < 127; ++i)
+        twoByteLetters += "\xC3\xA9";
+    for (const std::string &name : {std::string(255, 'a'), "x" + twoByteLetters}) {
+        SCOPED_TRACE(name.size());
+        const FolderItem file(dir / name);
+        {
+            platform::TemporaryFileBeside temp(file);
+            ASSERT_TRUE(temp.valid());
+            const std::string tempName = temp.item().name();
+            EXPECT_EQ(text::sanitizeUtf8(tempName), tempName);
+        }
+        const std::vector<std::uint8_t> bytes = {'o', 'k'};
+        ASSERT_TRUE(file.writeAtomically(bytes).ok());
+        EXPECT_EQ(support::readFile(file.path()), "ok");
+        ASSERT_TRUE(file.remove().ok());
+    }
+    EXPECT_EQ(FolderItem(dir.path()).count(), 0u);
 }
 
 TEST(FolderItem, WriteIntoMissingFolderFailsAndKeepsNothing)
