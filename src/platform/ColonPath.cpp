@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -100,9 +101,15 @@ const Volume *findVolume(std::span<const Volume> volumes, const std::string &nam
 
 namespace {
 
-// The parts of body, each checked; Refused for a NUL anywhere or an unsafe part.
+// The longest path the system takes. A device text can be as long as its database, and
+// splitting it costs far more than its own size, so a longer one is refused unsplit.
+constexpr std::size_t kLongestPath = PATH_MAX;
+
+// The parts of body, each checked; Refused for an overlong path, a NUL anywhere or an unsafe part.
 Result<std::vector<std::string>> safeParts(std::string_view body, const std::filesystem::path &shown)
 {
+    if (body.size() > kLongestPath)
+        return failure(Error::Code::Refused, "path longer than " + std::to_string(kLongestPath) + " bytes", shown);
     if (body.find('\0') != std::string_view::npos)
         return failure(Error::Code::Refused, "path holds a NUL character", shown);
     std::vector<std::string> parts = text::split(body, ":");

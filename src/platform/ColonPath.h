@@ -56,8 +56,8 @@ struct ResolvedPath {
 // Resolves colonPath against the volumes (the first part names one of them, exactly or else
 // without regard to case; every later part likewise inside its folder). One trailing ":" is
 // allowed, as a folder's colon path has one. Failures:
-//   Refused  — an unsafe or malformed part (empty, ".", "..", "/" or NUL inside), or a link on
-//              the way;
+//   Refused  — an unsafe or malformed part (empty, ".", "..", "/" or NUL inside), a path
+//              longer than PATH_MAX bytes, or a link on the way;
 //   NotFound — no such volume, or a folder on the way is missing or not a folder;
 //   Io       — the system refused to open a folder on the way.
 // A missing last part is not a failure: the result says exists = false.

@@ -76,7 +76,10 @@ TEST(ColonPath, RefusesUnsafePartsBeforeTouchingTheDisk)
     for (const std::string &path : {std::string("MYPOD:iPod_Control:..:..:outside:secret.txt"), std::string("MYPOD:::x"),
                                     std::string("MYPOD:a/b"), std::string("MYPOD:iPod_Control::Music"),
                                     std::string("MYPOD:.:iPod_Control"), std::string(""), std::string(":"),
-                                    std::string("::x"), withNul}) {
+                                    std::string("::x"), withNul,
+                                    // Longer than any path the system takes: refused before it is split.
+                                    "MYPOD:" + [] { std::string p; for (int i = 0; i < 3000; ++i) p += "a:"; return p; }() + "a",
+                                    "MYPOD:iPod_Control:Music:F00:" + std::string(5000, 'x')}) {
         SCOPED_TRACE(path);
         auto r = platform::resolveColonPath(path, v.volumes);
         ASSERT_FALSE(r.ok());
