@@ -17,6 +17,7 @@ PlaceholderPage::PlaceholderPage(const QString &pageName, const QString &detail,
     bold.setBold(true);
     headline->setFont(bold);
     auto *body = new QLabel(detail, this);
+    body->setTextFormat(Qt::PlainText);  // the detail may quote texts from outside
     body->setWordWrap(true);
     layout->addStretch();
     layout->addWidget(headline, 0, Qt::AlignHCenter);

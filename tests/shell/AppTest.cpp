@@ -13,6 +13,7 @@
 
 #include "Fixtures.h"
 
+#include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -186,7 +187,8 @@ TEST_F(AppRoads, TheLibrarysiTunesVersionChoosesTheFirstPage)
     const struct {
         const char *version;
         const char *page;
-    } cases[] = {{"10.1.5", "winSelectIDevice"}, {"11.0", "winNotCompatible"}};
+    } cases[] = {{"10.1.5", "winSelectIDevice"}, {"11.0", "winNotCompatible"},
+                 {"11.0&lt;b&gt;", "winNotCompatible"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.version);
         support::writeFile(home / "Music" / "iTunes" / "iTunes Library.xml",
@@ -196,6 +198,10 @@ TEST_F(AppRoads, TheLibrarysiTunesVersionChoosesTheFirstPage)
         EXPECT_EQ(app->iTunesVersion(), c.version);
         app->OpenMainWindow();
         EXPECT_EQ(topPageName(), c.page);
+        // The version comes from a file on disk: it is shown as text, never as markup.
+        for (const QLabel *label : MainWindowHVX::instance().topPage()->findChildren<QLabel *>())
+            if (label->text().contains("&lt;b&gt;"))
+                EXPECT_EQ(label->textFormat(), Qt::PlainText);
         TearDown();
         SetUp();
     }
