@@ -111,16 +111,17 @@ FolderItem iTunesApplication(const iTunesFolders &folders)
 
 FolderItem GetFolderItemFromFileURL(const std::string &url)
 {
+    // Only the URL's own host part may be "localhost"; the same letters further on are path.
     std::string fixed = url;
-    const std::string localhost = "file://localhost";
-    const std::size_t at = text::findIgnoreCase(fixed, localhost);
-    if (at != std::string::npos)
-        fixed.replace(at, localhost.size(), "file://");
+    const std::string localhost = "file://localhost/";
+    if (text::startsWithIgnoreCase(fixed, localhost))
+        fixed.replace(0, localhost.size(), "file:///");
     const QUrl parsed(QString::fromStdString(fixed), QUrl::StrictMode);
-    if (!parsed.isValid() || !parsed.isLocalFile())
+    // A file on another host is not a file here, even where the same path exists locally.
+    if (!parsed.isValid() || !parsed.isLocalFile() || !parsed.host().isEmpty())
         return {};
     const QString path = parsed.toLocalFile();
-    if (path.isEmpty() || !path.startsWith('/'))
+    if (path.isEmpty() || !path.startsWith('/') || path.startsWith(QStringLiteral("//")))
         return {};
     return FolderItem(path.toStdString());
 }

@@ -157,6 +157,11 @@ TEST(Location, FileUrls)
         {"http://example.com/a.mp3", ""},
         {"", ""},
         {"not a url", ""},
+        // A file on another computer is no local file, whatever its path.
+        {"file://otherhost/Users/ann/Music/a.mp3", ""},
+        {"file://localhost.example.com/a.mp3", ""},
+        // Only the URL's own "localhost" goes: the same letters later belong to the path.
+        {"file:///a/file://localhost/b.mp3", "/a/file://localhost/b.mp3"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.url);
