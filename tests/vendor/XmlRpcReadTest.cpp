@@ -150,3 +150,26 @@ TEST(XmlRpcRead, TruncatedReplyIsNeverAResult)
     }
     EXPECT_EQ(ReadResponse(full).kind, Kind::Result);
 }
+
+// A reply at the size limit that is one struct of short members: decoding it must not cost
+// time in the square of its members (it runs on the GUI thread), and the letter-case rule
+// still holds: a name seen before in any case replaces the earlier value in its place.
+TEST(XmlRpcRead, LargestStructReplyDecodesEveryMember)
+{
+    std::string members = member("Name", "<int>1</int>");
+    int count = 1;
+    while (members.size() < kMaxReplyBytes - 4096) {
+        members += member("m" + std::to_string(count), "");
+        ++count;
+    }
+    members += member("NAME", "<int>2</int>");
+    const Response r = ReadResponse(reply("<struct>" + members + "</struct>"));
+    ASSERT_EQ(r.kind, Kind::Result) << r.problem;
+    const Struct &s = r.value.as<Struct>();
+    ASSERT_EQ(s.size(), static_cast<std::size_t>(count));
+    EXPECT_EQ(s.nameAt(0), "Name");
+    EXPECT_EQ(s.valueAt(0), Value(std::int32_t{2}));
+    EXPECT_EQ(s.nameAt(static_cast<std::size_t>(count - 1)), "m" + std::to_string(count - 1));
+    ASSERT_NE(s.find("M7"), nullptr);
+    EXPECT_EQ(s.find("name"), &s.valueAt(0));
+}

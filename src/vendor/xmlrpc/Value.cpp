@@ -2,6 +2,8 @@
 
 #include "platform/Text.h"
 
+#include <QString>
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -9,13 +11,22 @@
 
 namespace XMLRPC {
 
+namespace {
+
+// The key under which names that are equal regardless of case meet.
+std::string foldedName(std::string_view name)
+{
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())).toCaseFolded().toStdString();
+}
+
+} // namespace
+
 void Struct::set(std::string name, Value value)
 {
-    for (std::size_t i = 0; i < m_names.size(); ++i) {
-        if (text::equalsIgnoreCase(m_names[i], name)) {
-            m_values[i] = std::move(value);
-            return;
-        }
+    const auto [at, added] = m_index.try_emplace(foldedName(name), m_names.size());
+    if (!added) {
+        m_values[at->second] = std::move(value);
+        return;
     }
     m_names.push_back(std::move(name));
     m_values.push_back(std::move(value));
@@ -23,10 +34,8 @@ void Struct::set(std::string name, Value value)
 
 const Value *Struct::find(std::string_view name) const
 {
-    for (std::size_t i = 0; i < m_names.size(); ++i)
-        if (text::equalsIgnoreCase(m_names[i], name))
-            return &m_values[i];
-    return nullptr;
+    const auto at = m_index.find(foldedName(name));
+    return at == m_index.end() ? nullptr : &m_values[at->second];
 }
 
 const Value &Struct::valueAt(std::size_t i) const

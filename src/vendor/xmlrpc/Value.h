@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -51,6 +52,8 @@ public:
 private:
     std::vector<std::string> m_names;
     std::vector<Value> m_values;
+    // Case-folded name -> position, so a reply of many members is read in linear time.
+    std::unordered_map<std::string, std::size_t> m_index;
 };
 
 class Value {
