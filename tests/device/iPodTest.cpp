@@ -36,6 +36,20 @@ std::string shown(const std::string &text, const char *whenEmpty)
 }
 } // namespace
 
+// The generator rewrites its own volumes, and refuses a real iPod it is pointed at by mistake.
+TEST(DemoIpod, RewritesOnlyItsOwnVolumes)
+{
+    support::TempDir dir;
+    ASSERT_TRUE(demoipod::writeDemoIpod(dir / "DEMO").ok());
+    EXPECT_TRUE(demoipod::writeDemoIpod(dir / "DEMO").ok());
+
+    support::writeFile(dir / "REAL" / "iPod_Control" / "iTunes" / "iTunesDB", std::string("the user's own"));
+    const auto refused = demoipod::writeDemoIpod(dir / "REAL");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().code, platform::Error::Code::Refused);
+    EXPECT_EQ(support::readFile(dir / "REAL" / "iPod_Control" / "iTunes" / "iTunesDB"), "the user's own");
+}
+
 TEST(iPod, OpensTheDemoVolumeWithWhatTheGeneratorWrote)
 {
     DemoVolume volume;

@@ -75,6 +75,10 @@ platform::Error refused(const std::string &what, const fs::path &folder)
     return platform::makeError(platform::Error::Code::Refused, what, folder.string());
 }
 
+// Left in every volume the generator writes, so that it rewrites only its own volumes and never
+// a real iPod it is pointed at by mistake.
+constexpr const char *kDemoMarker = ".velistra-demo";
+
 // The folder may be new, empty, or an earlier demo volume; nothing else.
 platform::Result<void> checkFolder(const fs::path &folder)
 {
@@ -87,8 +91,11 @@ platform::Result<void> checkFolder(const fs::path &folder)
     bool empty = true;
     for (const auto &entry : fs::directory_iterator(folder, ec)) {
         empty = false;
-        if (text::equalsIgnoreCase(entry.path().filename().string(), "iPod_Control"))
-            return {};
+        if (text::equalsIgnoreCase(entry.path().filename().string(), "iPod_Control")) {
+            if (fs::is_regular_file(fs::symlink_status(folder / kDemoMarker, ec)))
+                return {};
+            return refused("holds an iPod this tool did not write; not touching it", folder);
+        }
     }
     if (ec)
         return platform::makeError(platform::Error::Code::Io, "cannot list: " + ec.message(), folder.string());
@@ -171,6 +178,9 @@ platform::Result<DemoVolume> writeDemoIpod(const fs::path &folder)
         return ok.error();
     DemoVolume volume = demoContents();
     std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (auto marked = writeFile(folder / kDemoMarker, {}); !marked)
+        return marked.error();
     for (int f = 0; f < kMusicFolders; ++f) {
         char name[8];
         std::snprintf(name, sizeof name, "F%02d", f);
