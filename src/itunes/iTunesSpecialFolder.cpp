@@ -8,6 +8,8 @@
 
 #include <QUrl>
 
+#include <filesystem>
+
 namespace itunes {
 
 using platform::Error;
@@ -25,7 +27,10 @@ std::optional<FolderItem> libraryIn(const FolderItem &folder)
 {
     for (const char *name : kLibraryNames) {
         const FolderItem candidate = folder.child(name);
-        if (!candidate.isNull() && candidate.exists())
+        // Only a file can be a library: reading a FIFO or a device of that name would block
+        // start-up or never end.
+        std::error_code ec;
+        if (!candidate.isNull() && std::filesystem::is_regular_file(candidate.path(), ec))
             return candidate;
     }
     return std::nullopt;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using itunes::AliasRecord;
 using itunes::iTunesFolders;
 namespace location = itunes::iTunesSpecialFolder;
@@ -144,6 +146,18 @@ TEST(Location, DamagedPreferencesFallBack)
     const auto library = location::MusicLibrary(folders);
     ASSERT_TRUE(library.ok());
     EXPECT_EQ(library->name(), "iTunes Library.xml");
+}
+
+// A FIFO bearing the library's name is no library: reading it would block start-up for good.
+TEST(Location, OnlyARegularFileIsALibrary)
+{
+    support::TempDir home;
+    const auto folders = iTunesFolders::underHome(FolderItem(home.path()));
+    std::filesystem::create_directories(home / "Music/iTunes");
+    ASSERT_EQ(::mkfifo((home / "Music/iTunes/iTunes Library.xml").c_str(), 0600), 0);
+    const auto library = location::MusicLibrary(folders);
+    ASSERT_FALSE(library.ok());
+    EXPECT_EQ(library.error().code, platform::Error::Code::NotFound);
 }
 
 TEST(Location, FileUrls)
