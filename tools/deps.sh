@@ -10,6 +10,9 @@ packages=(
   libimobiledevice-dev libusbmuxd-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libgpod-dev
+  qt6-svg-dev
+  libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libfftw3-dev ffmpeg
+  dosfstools fusefat exfatprogs exfat-fuse fuse3
   python3 unzip openssl
 )
 

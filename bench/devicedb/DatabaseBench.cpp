@@ -5,7 +5,7 @@
 //
 //   devicedb_bench [tracks ...]      default: 10000 100000
 
-#include "device/DeviceFileSystem.h"
+#include "devicefs/DeviceFileSystem.h"
 #include "devicedb/IMusicDatabaseDevice.h"
 #include "devicedb/MusicDatabase.h"
 #include "devicedb/PlaylistList.h"

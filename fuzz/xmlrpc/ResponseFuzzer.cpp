@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the method-response reader, as a hostile service would.
-#include "vendor/xmlrpc/Response.h"
+#include "service/xmlrpc/Response.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "app/AppHVX.h"
 
-#include "app/LogArchive.h"
+#include "service/logarchive/LogArchive.h"
 #include "app/MenuBar1.h"
 #include "app/ServerLogger.h"
 #include "core/AppHelper.h"
@@ -15,11 +15,11 @@
 #include "platform/SpecialFolders.h"
 #include "platform/Text.h"
 #include "platform/Ui.h"
-#include "vendor/gui/AboutWindowHVX.h"
-#include "vendor/gui/CheckForUpdateHVX.h"
-#include "vendor/gui/EulaWindowHVX.h"
-#include "vendor/gui/FeedbackWindowHVX.h"
-#include "vendor/gui/VendorHost.h"
+#include "service/gui/AboutWindowHVX.h"
+#include "service/gui/CheckForUpdateHVX.h"
+#include "service/gui/EulaWindowHVX.h"
+#include "service/gui/FeedbackWindowHVX.h"
+#include "service/gui/VendorHost.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -255,7 +255,7 @@ void AppHVX::OpenMainWindow()
 void AppHVX::installVendorHost()
 {
     // The vendor windows read the settings OpenBefore has just filled and continue on our roads.
-    vendorgui::VendorHost host = vendorgui::defaultHost();
+    servicegui::VendorHost host = servicegui::defaultHost();
     host.CompanyName = CompanyName;
     host.CompanyUrl = CompanyUrl;
     host.CompanyEmail = CompanyEmail;
@@ -268,10 +268,10 @@ void AppHVX::installVendorHost()
     host.FeedbackPicture = FeedbackPicture;
     host.OpenMainWindow = [this] { OpenMainWindow(); };
     // Declining the licence takes the same road: before an agreement it asks and sends nothing.
-    host.Quit = [this](vendorgui::QuitKind) { requestQuit(); };
+    host.Quit = [this](servicegui::QuitKind) { requestQuit(); };
     host.ClearFeedbackShowAtClose = [this] { FeedbackShowAtClose = false; };
     host.ShowMessage = [this](const QString &text) { showMessage(text); };
-    vendorgui::installHost(std::move(host));
+    servicegui::installHost(std::move(host));
 }
 
 void AppHVX::showFeedbackWindow(const std::string &message)

@@ -1,7 +1,7 @@
 #include "app/AppHVX.h"
 #include "app/ServerLogger.h"
-#include "vendor/client/HalvestaLogger.h"
-#include "vendor/client/VendorSettings.h"
+#include "service/client/HalvestaLogger.h"
+#include "service/client/VendorSettings.h"
 
 namespace {
 
@@ -17,20 +17,20 @@ public:
     }
 
 private:
-    vendor::HalvestaLogger m_logger;
+    service::HalvestaLogger m_logger;
 };
 
 } // namespace
 
 std::shared_ptr<ServerLogger> makeHalvestaServerLogger(const AppHVX &app)
 {
-    vendor::VendorSettings settings;
+    service::VendorSettings settings;
     settings.ProgramID = app.ProgramID;
     settings.LongVersion = app.VersionNumber;
     settings.XMLRPCVersion = app.XMLRPCVersion;
     settings.ServerUrl = app.ServerUrl;
     settings.CompanyKey = app.CompanyKey;
     settings.ServerLoggingOnHVX = app.ServerLoggingOnHVX;
-    vendor::VendorSettings::Install(std::move(settings));
+    service::VendorSettings::Install(std::move(settings));
     return std::make_shared<HalvestaServerLogger>();
 }

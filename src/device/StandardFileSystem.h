@@ -6,7 +6,7 @@
 // folder on the way is missing), platform::IOException for an unsafe path or a failed read or
 // write. Used by one thread at a time (the device-opening worker, then the copy worker).
 
-#include "device/DeviceFileSystem.h"
+#include "devicefs/DeviceFileSystem.h"
 #include "platform/ColonPath.h"
 
 #include <functional>

@@ -6,7 +6,7 @@
 // after that, so the GUI and the copy worker may both read it. Owns its file system, device
 // information and database.
 
-#include "device/DeviceFileSystem.h"
+#include "devicefs/DeviceFileSystem.h"
 #include "device/IDeviceInfo.h"
 #include "devicedb/IMusicDatabaseDevice.h"
 #include "devicedb/MusicDatabase.h"

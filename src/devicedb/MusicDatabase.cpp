@@ -1,7 +1,7 @@
 #include "devicedb/MusicDatabase.h"
 
 #include "core/AppHelper.h"
-#include "device/DeviceFileSystem.h"
+#include "devicefs/DeviceFileSystem.h"
 #include "devicedb/IMusicDatabaseDevice.h"
 #include "devicedb/ListContainerHeader.h"
 #include "devicedb/PlaylistList.h"

@@ -1,4 +1,4 @@
-#include "device/DeviceFileSystem.h"
+#include "devicefs/DeviceFileSystem.h"
 
 #include <gtest/gtest.h>
 

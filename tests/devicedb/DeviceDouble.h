@@ -3,7 +3,7 @@
 // paths below it), its serial number is settable, and copies can be made to fail. A recording
 // usage log collects the reader's reports.
 
-#include "device/DeviceFileSystem.h"
+#include "devicefs/DeviceFileSystem.h"
 #include "devicedb/IMusicDatabaseDevice.h"
 #include "devicedb/TrackList.h"
 #include "platform/Exceptions.h"

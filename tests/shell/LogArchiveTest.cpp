@@ -1,5 +1,5 @@
 // The log archive checked with independent readers: Python's zipfile and unzip -t.
-#include "app/LogArchive.h"
+#include "service/logarchive/LogArchive.h"
 #include "support/FileSizeLimit.h"
 #include "support/TestFiles.h"
 

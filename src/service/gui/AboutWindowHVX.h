@@ -1,0 +1,30 @@
+#pragma once
+// The About box: program icon, program name, version, copyright line and the company name as a
+// link to the company's web site, all from the application's settings. A modal window of its
+// own (not a page); each About command makes a fresh one. GUI thread only.
+
+#include <QDialog>
+
+class QLabel;
+namespace servicegui {
+class LinkLabel;
+}
+
+class AboutWindowHVX : public QDialog {
+    Q_OBJECT
+public:
+    explicit AboutWindowHVX(QWidget *parent = nullptr);
+
+    static constexpr int kWidth = 416;
+    static constexpr int kHeight = 188;
+
+    QLabel *txtProgramName;
+    servicegui::LinkLabel *txtLink;
+    QLabel *txtVersion;
+    QLabel *txtCopyright;
+    servicegui::LinkLabel *canProgramIcon;
+
+private:
+    void Event_Open();
+    void PositionPictureAndWindow();
+};

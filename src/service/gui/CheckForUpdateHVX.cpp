@@ -1,0 +1,114 @@
+#include "service/gui/CheckForUpdateHVX.h"
+
+#include "core/AppHelper.h"
+#include "service/gui/UpdateAvailiableWindowHVX.h"
+#include "service/gui/VendorControls.h"
+#include "service/gui/VendorHost.h"
+
+#include <QLabel>
+#include <QProgressBar>
+
+using namespace servicegui;
+
+CheckForUpdateHVX::CheckForUpdateHVX() : HVUpdate(std::make_unique<service::HalvestaAutomaticUpdate>())
+{
+    resize(kWidth, kHeight);
+    HVUpdate->OnReturnUpdateInformation = [this](service::HalvestaAutomaticUpdate &,
+                                                 const service::UpdateInformation &information) {
+        HVUpdate_ReturnUpdateInformation(information);
+    };
+    HVUpdate->OnError = [this](const std::string &, std::int32_t, const std::string &) { HVUpdate_Error(); };
+
+    Canvas2 = new QLabel(this);
+    Canvas2->setGeometry(20, 14, 64, 64);
+    Canvas2->setPixmap(host().ReturnProgramIcon(64, 64));
+    StaticText1 = plainLabel(QStringLiteral("Checking For Updates"), this);
+    StaticText1->setGeometry(117, 20, 219, 20);
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setGeometry(96, 52, 240, 20);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+    ProgressWheel1 = new ProgressWheel(this);
+    ProgressWheel1->setGeometry(96, 22, 16, 16);
+
+    const UpdateTuning &tuning = host().tuning;
+    tmrCheckForUpdate.setSingleShot(true);
+    tmrCheckForUpdate.setInterval(tuning.requestDelay);
+    connect(&tmrCheckForUpdate, &QTimer::timeout, this, [this] { tmrCheckForUpdate_Action(); });
+    tmrProgressBar.setInterval(tuning.progressTick);
+    connect(&tmrProgressBar, &QTimer::timeout, this, [this] { tmrProgressBar_Action(); });
+    tmrAnswerLimit.setSingleShot(true);
+    tmrAnswerLimit.setInterval(tuning.answerLimit);
+    connect(&tmrAnswerLimit, &QTimer::timeout, this, [this] { goOn(); });
+    tmrCheckForUpdate.start();
+    tmrProgressBar.start();
+}
+
+CheckForUpdateHVX::~CheckForUpdateHVX() = default;
+
+void CheckForUpdateHVX::tmrProgressBar_Action()
+{
+    ProgressBar1->setMaximum(kProgressFull);
+    ProgressBar1->setValue(std::min(kProgressFull, ProgressBar1->value() + 250));
+    if (ProgressBar1->value() >= kProgressFull)
+        tmrProgressBar.stop();
+}
+
+void CheckForUpdateHVX::placeInSight(bool inSight)
+{
+    HelperWindowHVX::placeInSight(inSight);
+    // Covered by the next page for the rest of the run: nothing here needs to move any more.
+    if (!inSight) {
+        tmrProgressBar.stop();
+        ProgressWheel1->hide();
+    }
+}
+
+void CheckForUpdateHVX::tmrCheckForUpdate_Action()
+{
+    tmrAnswerLimit.start();
+    HVUpdate->ReturnUpdateInformation();
+}
+
+bool CheckForUpdateHVX::decide()
+{
+    if (m_decided)
+        return false;
+    m_decided = true;
+    tmrAnswerLimit.stop();
+    tmrCheckForUpdate.stop();
+    return true;
+}
+
+void CheckForUpdateHVX::goOn()
+{
+    if (decide())
+        host().OpenMainWindow();
+}
+
+void CheckForUpdateHVX::HVUpdate_Error()
+{
+    goOn();
+}
+
+void CheckForUpdateHVX::HVUpdate_ReturnUpdateInformation(const service::UpdateInformation &info)
+{
+    // Offering the running version (or an older one) again would send the user round in
+    // circles, forced updates worst of all.
+    const std::string &running = host().RunningVersion;
+    auto newer = [&](const std::string &version) {
+        return !core::AppHelper::IsVersion1LessThanOrEqual(version, running);
+    };
+    const bool free = info.freeUpdateAvailable && newer(info.freeVersion);
+    const bool paid = !free && info.paidUpdateAvailable && newer(info.paidVersion);
+    if (!free && !paid)
+        return goOn();
+    if (!decide())
+        return;
+    auto *offer = free ? new UpdateAvailiableWindowHVX(true, info.freeVersion, info.freeDescription,
+                                                       info.freeDownloadUrl, info.freeForceUpdate)
+                       : new UpdateAvailiableWindowHVX(false, info.paidVersion, info.paidDescription,
+                                                       info.paidDownloadUrl, info.paidForceUpdate);
+    offer->Show(true);
+}

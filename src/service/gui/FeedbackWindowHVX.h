@@ -1,0 +1,64 @@
+#pragma once
+// The feedback window: an e-mail address and a comment, sent to the vendor service as the usage
+// event "FeedbackHVX". A successful send is remembered in the preference store, which keeps the
+// window from opening at quit again. A window of its own, shown modally by its callers (quit,
+// Help menu, unhandled error) with their own headline in Message. GUI thread only; the caller
+// owns the window.
+
+#include "service/gui/VendorControls.h"
+
+#include <QDialog>
+
+#include <memory>
+#include <string>
+
+class PushButtonCrossPlatform;
+class QLineEdit;
+class QTextEdit;
+namespace service {
+class HalvestaLogger;
+}
+
+class FeedbackWindowHVX : public QDialog {
+    Q_OBJECT
+public:
+    explicit FeedbackWindowHVX(QWidget *parent = nullptr);
+    ~FeedbackWindowHVX() override;
+
+    static constexpr int kWidth = 429;
+    static constexpr int kHeight = 360;
+
+    // Replaces the design headline when not empty; set before the window is shown.
+    std::string Message;
+
+    QLabel *txtMessage;
+    servicegui::LinkLabel *canPicture;
+    QLabel *StaticText1;
+    QLineEdit *txtEmail;
+    QLabel *StaticText2;
+    QTextEdit *txtComment;
+    servicegui::ProgressWheel *ProgressWheel1;
+    PushButtonCrossPlatform *btnLater;
+    PushButtonCrossPlatform *btnSubmit;
+    std::unique_ptr<service::HalvestaLogger> Client1;
+
+    void btnSubmit_Action();
+    void btnLater_Action();
+    bool sending() const { return m_sending; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void Event_Open();
+    void PositionPictureAndText();
+    void growBy(int height);
+    void txtComment_TextChange();
+    void Client1_LogMessage();
+    void Client1_Error();
+
+    servicegui::Anchors m_anchors{QSize(kWidth, kHeight)};
+    bool m_opened = false;
+    bool m_sending = false;
+};

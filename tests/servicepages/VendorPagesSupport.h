@@ -1,0 +1,76 @@
+#pragma once
+// Shared pieces of the vendor page tests: a host that records what the pages ask of the
+// application, openssl-made TLS certificates and Ed25519 signing keys.
+
+#include "core/gui/MainWindowHVX.h"
+#include "support/TestFiles.h"
+#include "service/gui/VendorHost.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <ostream>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace servicepagestest {
+
+// What the pages asked of the application while installed.
+struct Record {
+    QStringList messages;
+    QStringList addresses;
+    std::vector<std::filesystem::path> openedFiles;
+    std::vector<servicegui::QuitKind> quits;
+    int mainWindowOpened = 0;
+    int feedbackCleared = 0;
+    bool openerSucceeds = true;
+};
+
+// Installs a host with the given settings and roads that record into the returned record. The
+// timers are short; the updates folder is `updates`.
+std::shared_ptr<Record> installRecordingHost(servicegui::VendorHost settings,
+                                             const std::filesystem::path &updates = {});
+
+// A fresh main window per test; afterwards the pages are freed and the default host and
+// service settings are back.
+class PageTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    support::TempDir temp;
+    std::unique_ptr<MainWindowHVX> window;
+};
+
+// The preference store in a folder of the test's own (XDG_DATA_HOME), fresh for each test.
+class PrefsFolder {
+public:
+    explicit PrefsFolder(const std::filesystem::path &folder);
+    ~PrefsFolder();
+};
+
+// An Ed25519 key pair made by openssl; signs files as the vendor would.
+class SigningKey {
+public:
+    explicit SigningKey(const std::filesystem::path &folder);
+    const std::string &publicKeyBase64() const { return m_public; }
+    // Writes the 64-byte detached signature of file to signature.
+    void sign(const std::filesystem::path &file, const std::filesystem::path &signature) const;
+
+private:
+    std::filesystem::path m_pem;
+    std::string m_public;
+};
+
+} // namespace servicepagestest
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
