@@ -34,6 +34,8 @@ const std::map<std::string, std::string> &defaults()
         {"UpdatePublicKey", ""},
         // Folders whose child folders count as mounted volumes (colon-separated; demos and tests).
         {"Volumes", ""},
+        // The iTunes playlist that receives the device's master playlist on an import.
+        {"MasterPlaylistLabel", "From iPod"},
     };
     return table;
 }

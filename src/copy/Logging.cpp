@@ -1,0 +1,3 @@
+#include "copy/Logging.h"
+
+Q_LOGGING_CATEGORY(lcCopy, "velistra.copy")

@@ -1,0 +1,318 @@
+#include "copy/iPodFileExporter.h"
+
+#include "copy/Logging.h"
+#include "copy/iPodFileExporterHelper.h"
+#include "device/iPod.h"
+#include "devicedb/Playlist.h"
+#include "devicedb/Track.h"
+#include "platform/Settings.h"
+#include "platform/UsageLog.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <exception>
+
+using platform::Error;
+using platform::FolderItem;
+
+namespace {
+
+constexpr const char *kTracksCopyError = "iPodFileExporter.PerformTracksCopyError";
+constexpr const char *kPlaylistCopyError = "iPodFileExporter.PerformPlaylistCopyError";
+constexpr const char *kCopyTrackError = "iPodFileExporter.CopyTrackError";
+// How often a name that someone else took between our look and our placing is settled again
+// before the track counts as failed.
+constexpr int kPlacingAttempts = 4;
+
+} // namespace
+
+iPodFileExporter::iPodFileExporter(std::shared_ptr<::iPod> device)
+    : iPod(std::move(device)), _masterPlaylistLabel(platform::Settings::instance().text("MasterPlaylistLabel"))
+{
+}
+
+std::int32_t iPodFileExporter::TrackCount() const
+{
+    if (!_copyTracks.empty())
+        return static_cast<std::int32_t>(_copyTracks.size());
+    std::int32_t count = 0;
+    for (const auto &playlist : _copyPlaylists)
+        if (playlist)
+            count += playlist->TrackCount();
+    return count;
+}
+
+std::uint64_t iPodFileExporter::BytesToCopy() const
+{
+    std::uint64_t bytes = 0;
+    for (const auto &track : _copyTracks)
+        if (track)
+            bytes += track->FileSize().ByteCount();
+    return bytes;
+}
+
+std::shared_ptr<iPodFileExporterResult> iPodFileExporter::PerformCopy(const FolderItem &destination,
+                                                                      const std::string &pattern,
+                                                                      IITunesImporter *importer,
+                                                                      FilenameCollisionBehavior behaviour)
+{
+    _result = std::make_shared<iPodFileExporterResult>();
+    _skippedTracks.clear();
+    _abortFlag.store(false);
+    _collisionBehaviour = behaviour;
+    _copyFolder = destination;
+    _copyFormat = pattern;
+    _copiedTracks.clear();
+    _handledIds.clear();
+    _createdFolders.clear();
+    _portableNames = !HoldsAnyName(destination);
+
+    try {
+        if (!_copyPlaylists.empty())
+            PerformPlaylistCopy(importer);
+        else if (!_copyTracks.empty())
+            PerformTracksCopy(importer);
+    } catch (const std::exception &error) {
+        qCWarning(lcCopy) << "copy run ended early:" << error.what();
+    }
+
+    if (importer) {
+        try {
+            const bool imported = importer->CanImport();
+            importer->FinishImport();
+            _result->FilesImportedToiTunes = imported;
+        } catch (const std::exception &error) {
+            qCWarning(lcCopy) << "cannot finish the import:" << error.what();
+        }
+    }
+    DeleteEmptyFolders();
+
+    // From here on the result belongs to whoever receives it.
+    const std::shared_ptr<iPodFileExporterResult> result = _result;
+    if (Completed) {
+        try {
+            Completed(result->ToString());
+        } catch (const std::exception &error) {
+            qCWarning(lcCopy) << "the completion report failed:" << error.what();
+        }
+    }
+    return result;
+}
+
+void iPodFileExporter::PerformTracksCopy(IITunesImporter *importer)
+{
+    for (const auto &track : _copyTracks) {
+        if (track && !_handledIds.contains(track->Id()))
+            HandleTrack(track, importer, kTracksCopyError);
+        if (_abortFlag.load())
+            break;
+    }
+}
+
+void iPodFileExporter::PerformPlaylistCopy(IITunesImporter *importer)
+{
+    for (const auto &playlist : _copyPlaylists) {
+        if (!playlist)
+            continue;
+        if (importer)
+            importer->SetActivePlaylist(playlist->IsMaster() ? _masterPlaylistLabel : playlist->Name());
+        for (const auto &track : playlist->Tracks()) {
+            if (!track || !ShouldCopyTrack(*track))
+                continue;
+            if (TrackHasBeenCopied(*track)) {
+                if (importer)
+                    ReAddTrack(*track, importer);
+                continue;
+            }
+            if (_handledIds.contains(track->Id()))
+                continue; // its one attempt failed or was skipped
+            HandleTrack(track, importer, kPlaylistCopyError);
+            if (_abortFlag.load())
+                break;
+        }
+        if (_abortFlag.load())
+            return;
+    }
+    // Chosen tracks that none of the playlists holds still belong to the copy: into the
+    // library, after the playlists.
+    bool libraryChosen = false;
+    for (const auto &track : _copyTracks) {
+        if (_abortFlag.load())
+            return;
+        if (!track || _handledIds.contains(track->Id()))
+            continue;
+        if (importer && !libraryChosen) {
+            importer->SetActivePlaylist({});
+            libraryChosen = true;
+        }
+        HandleTrack(track, importer, kPlaylistCopyError);
+    }
+}
+
+void iPodFileExporter::HandleTrack(const std::shared_ptr<Track> &track, IITunesImporter *importer,
+                                   const char *errorEvent)
+{
+    _handledIds.insert(track->Id());
+    try {
+        RaiseProgressEvent(*track);
+        const CopyOutcome outcome = CopyTrack(track);
+        // Only a file this run wrote for this track goes to iTunes: a skipped track's target is
+        // someone else's file, a failed one is not there.
+        if (outcome.kind != CopyOutcome::Kind::Copied)
+            return;
+        FolderItem location = outcome.file;
+        if (importer) {
+            auto imported = importer->ImportFile(outcome.file, *track, IITunesImporter::LocalCopy::WrittenByThisRun);
+            if (!imported) {
+                qCWarning(lcCopy) << "cannot import" << outcome.file.absolutePath().c_str() << ":"
+                                  << imported.error().describe().c_str();
+                LogTrackError(errorEvent, *track, {}, {});
+                _result->OnTrackNotCopied();
+                return;
+            }
+            location = imported.value();
+        }
+        _copiedTracks[track.get()] = location;
+    } catch (const std::exception &error) {
+        qCWarning(lcCopy) << "copying track" << track->Id() << "failed:" << error.what();
+        LogTrackError(errorEvent, *track, {}, {});
+        _result->OnTrackNotCopied();
+    }
+}
+
+void iPodFileExporter::ReAddTrack(const Track &track, IITunesImporter *importer)
+{
+    try {
+        auto added = importer->ImportFile(ReturnTrackLocation(track), track, IITunesImporter::LocalCopy::KeepAlways);
+        if (added)
+            return;
+        qCWarning(lcCopy) << "cannot add track" << track.Id() << "to the playlist:" << added.error().describe().c_str();
+    } catch (const std::exception &error) {
+        qCWarning(lcCopy) << "cannot add track" << track.Id() << "to the playlist:" << error.what();
+    }
+    LogTrackError(kPlaylistCopyError, track, {}, {});
+    _result->OnTrackNotCopied();
+}
+
+iPodFileExporter::CopyOutcome iPodFileExporter::CopyTrack(const std::shared_ptr<Track> &track)
+{
+    using Kind = CopyOutcome::Kind;
+    auto combined = _Combine(_copyFolder, GetOutputFileName(*track));
+    if (!combined) {
+        qCWarning(lcCopy) << "no target for track" << track->Id() << ":" << combined.error().describe().c_str();
+        LogTrackError(kCopyTrackError, *track, {}, combined.error().where);
+        _result->OnTrackNotCopied();
+        return {Kind::Failed, {}};
+    }
+    FolderItem target = combined.value();
+    if (iPodFileExporterHelper::Contains(_skippedTracks, *track))
+        return {Kind::Skipped, target};
+
+    for (int attempt = 1;; ++attempt) {
+        if (target.exists()) {
+            FilenameCollisionBehavior rule = _collisionBehaviour;
+            if (rule == FilenameCollisionBehavior::Prompt) {
+                if (!FileCopyPrompt) {
+                    rule = FilenameCollisionBehavior::Skip;
+                } else {
+                    auto answer = FileCopyPrompt->Ask(target);
+                    if (!answer) {
+                        _abortFlag.store(true); // stopped while the question was open
+                        return {Kind::Stopped, {}};
+                    }
+                    rule = answer.value().SelectedBehaviour;
+                    if (answer.value().ApplyToAllDuplicates)
+                        _collisionBehaviour = rule;
+                }
+            }
+            if (rule == FilenameCollisionBehavior::Rename) {
+                target = GetNewFileNameForFile(target);
+                if (target.isNull()) {
+                    LogTrackError(kCopyTrackError, *track, {}, combined.value().absolutePath());
+                    _result->OnTrackNotCopied();
+                    return {Kind::Failed, {}};
+                }
+            } else {
+                _skippedTracks.push_back(track);
+                return {Kind::Skipped, target};
+            }
+        }
+
+        const std::string devicePath = iPod->FileSystem().iPodPathToFileSystemPath(track->FilePath());
+        auto copied = CopyBytes(*track, devicePath, target);
+        if (copied) {
+            _result->OnTrackCopied(*track, target);
+            return {Kind::Copied, target};
+        }
+        if (copied.error().code == Error::Code::Stopped)
+            return {Kind::Stopped, {}};
+        // Someone made a file of that name since we looked: a clash like any other.
+        if (target.exists() && attempt < kPlacingAttempts)
+            continue;
+        qCWarning(lcCopy) << "cannot copy track" << track->Id() << ":" << copied.error().describe().c_str();
+        LogTrackError(kCopyTrackError, *track, devicePath, target.absolutePath());
+        _result->OnTrackNotCopied();
+        return {Kind::Failed, {}};
+    }
+}
+
+platform::Result<void> iPodFileExporter::CopyBytes(const Track &, const std::string &devicePath,
+                                                   const FolderItem &target)
+{
+    try {
+        iPod->FileSystem().CopyFileFromDevice(devicePath, target);
+        return {};
+    } catch (const std::exception &error) {
+        return platform::makeError(Error::Code::Io, error.what(), devicePath);
+    }
+}
+
+bool iPodFileExporter::ShouldCopyTrack(const Track &track) const
+{
+    return std::any_of(_copyTracks.begin(), _copyTracks.end(), [&](const auto &t) { return t.get() == &track; });
+}
+
+bool iPodFileExporter::TrackHasBeenCopied(const Track &track) const
+{
+    return _copiedTracks.contains(&track);
+}
+
+FolderItem iPodFileExporter::ReturnTrackLocation(const Track &track) const
+{
+    const auto found = _copiedTracks.find(&track);
+    return found == _copiedTracks.end() ? FolderItem() : found->second;
+}
+
+void iPodFileExporter::RaiseProgressEvent(const Track &track)
+{
+    if (ProgressEvent)
+        ProgressEvent(track);
+}
+
+void iPodFileExporter::RaiseProgressErrorEvent(const Track &track, const std::string &message)
+{
+    if (ProgressErrorEvent)
+        ProgressErrorEvent(track, message);
+}
+
+void iPodFileExporter::DeleteEmptyFolders()
+{
+    // Only what this run made, children before their parents; rmdir removes nothing but an
+    // empty folder and never a link, so a file or folder the user put there meanwhile stays.
+    for (auto folder = _createdFolders.rbegin(); folder != _createdFolders.rend(); ++folder)
+        ::rmdir(folder->path().c_str());
+    if (DestinationCreatedForRun)
+        ::rmdir(_copyFolder.path().c_str());
+}
+
+void iPodFileExporter::LogTrackError(const char *eventName, const Track &track, const std::string &devicePath,
+                                     const std::string &target) const
+{
+    std::string detail = track.Title() + "\n" + std::to_string(track.Id()) + "\n";
+    if (eventName == std::string(kCopyTrackError))
+        detail += devicePath + "\n" + target;
+    else
+        detail += track.FilePath();
+    platform::usageLog().LogMessage(eventName, detail);
+}

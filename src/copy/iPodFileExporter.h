@@ -1,0 +1,134 @@
+#pragma once
+// One copy run from an opened device to a folder on the computer: every chosen track copied at
+// most once to "[Artist]:[Album]:[Title]"-style paths below the destination, name clashes
+// settled (skip, first free numbered name, or ask), files handed to an optional iTunes importer
+// that mirrors the device's playlists, folders the run made and left empty removed, and a
+// counted result. PerformCopy runs on the copy worker; only StopCopying may be called from
+// another thread. A copied file is written under a temporary name and placed only where no file
+// exists, so nothing the user had is ever overwritten. The result is complete when PerformCopy
+// returns it and the engine does not touch it after that.
+
+#include "copy/FilenameCollisionBehavior.h"
+#include "copy/IFileCopyPrompt.h"
+#include "copy/IITunesImporter.h"
+#include "copy/iPodFileExporterResult.h"
+#include "devicedb/PlaylistList.h"
+#include "devicedb/TrackList.h"
+#include "platform/FolderItem.h"
+#include "platform/Result.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+class iPod;
+class Playlist;
+class Track;
+
+class iPodFileExporter {
+public:
+    using FilenameCollisionBehavior = ::FilenameCollisionBehavior;
+    using ProgressEventHandler = std::function<void(const Track &)>;
+    using ProgressErrorEventHandler = std::function<void(const Track &, const std::string &)>;
+    using CompletedEventHandler = std::function<void(const std::string &)>;
+
+    // The longest name one folder entry may have on the file systems we write to (ext4, FAT32,
+    // exFAT all stop at 255; FAT counts UTF-16 units, which UTF-8 bytes never undercount).
+    static constexpr std::size_t kLongestNameBytes = 255;
+    // GetNewFileNameForFile tries "name1" … "name100000000" before it gives up.
+    static constexpr std::uint64_t kLastCandidateNumber = 100000000;
+
+    explicit iPodFileExporter(std::shared_ptr<::iPod> device);
+
+    std::shared_ptr<iPodFileExporterResult> Result() const { return _result; }
+    void SetTracksToCopy(TrackArray tracks) { _copyTracks = std::move(tracks); }
+    void SetPlaylistsToCopy(PlaylistArray playlists) { _copyPlaylists = std::move(playlists); }
+    // The chosen tracks, or with none chosen the tracks of the playlists.
+    std::int32_t TrackCount() const;
+    std::uint64_t BytesToCopy() const;
+
+    // One run; destination must exist. The importer is borrowed for the run and may be null.
+    // Every per-track failure is counted and the run goes on; a failure around the loops is
+    // logged, and the result (with the counts reached) is still returned and reported.
+    std::shared_ptr<iPodFileExporterResult> PerformCopy(const platform::FolderItem &destination,
+                                                        const std::string &pattern, IITunesImporter *importer,
+                                                        FilenameCollisionBehavior behaviour);
+    // Any thread: the run stops after the file being copied (which is abandoned, leaving
+    // nothing behind) and still reports its result.
+    void StopCopying() { _abortFlag.store(true); }
+    bool StopRequested() const { return _abortFlag.load(); }
+
+    // The track's relative target, ":"-separated, every part a single safe name.
+    std::string GetOutputFileName(const Track &track) const;
+    // The first free "<stem>N<extension>" beside file, N from 1; null when none is free.
+    platform::FolderItem GetNewFileNameForFile(const platform::FolderItem &file) const;
+    static std::vector<std::string> ValidFileNamePatternTokens();
+
+    // A tag value as one name part: ":", "/", NUL and control characters become "_", white
+    // space around goes, and an empty value becomes "Unknown".
+    static std::string GetSafeTag(const std::string &value);
+    // "." plus the letters and digits after the last "." of the last ":"-part, when there are 1
+    // to 8 of them after a non-empty stem; otherwise no extension at all.
+    static std::string _GetExtension(const std::string &path);
+    static std::string _GetFileNameWithoutExtension(const platform::FolderItem &file);
+
+    ProgressEventHandler ProgressEvent;           // once per track, before its copy
+    ProgressErrorEventHandler ProgressErrorEvent; // bindable; no step raises it
+    CompletedEventHandler Completed;              // once per run, with the summary line
+    // Asked when the rule is Prompt and a target exists; without one such clashes are skipped.
+    IFileCopyPrompt *FileCopyPrompt = nullptr;
+    // Set by the page that made the destination for this run: only then may a destination that
+    // ends up empty be removed.
+    bool DestinationCreatedForRun = false;
+
+    std::shared_ptr<::iPod> iPod;
+
+private:
+    void PerformTracksCopy(IITunesImporter *importer);
+    void PerformPlaylistCopy(IITunesImporter *importer);
+    void RaiseProgressEvent(const Track &track);
+    void RaiseProgressErrorEvent(const Track &track, const std::string &message);
+    // What became of one track's copy: only a Copied file was written by this run.
+    struct CopyOutcome {
+        enum class Kind { Copied, Skipped, Failed, Stopped } kind;
+        platform::FolderItem file;
+    };
+    CopyOutcome CopyTrack(const std::shared_ptr<Track> &track);
+    // The one attempt of a track: progress, copy, import and record, inside the per-track trap.
+    void HandleTrack(const std::shared_ptr<Track> &track, IITunesImporter *importer, const char *errorEvent);
+    // Puts an already imported track into the active playlist as well.
+    void ReAddTrack(const Track &track, IITunesImporter *importer);
+    bool ShouldCopyTrack(const Track &track) const;
+    bool TrackHasBeenCopied(const Track &track) const;
+    platform::FolderItem ReturnTrackLocation(const Track &track) const;
+    void DeleteEmptyFolders();
+    // The folders for relativePath below folder, made where missing and recorded; the item the
+    // last part names. Refuses to pass through a link or a non-folder.
+    platform::Result<platform::FolderItem> _Combine(const platform::FolderItem &folder,
+                                                    const std::string &relativePath);
+    // Whether the folder's file system takes any character but "/" and NUL in a name.
+    static bool HoldsAnyName(const platform::FolderItem &folder);
+    platform::Result<void> CopyBytes(const Track &track, const std::string &devicePath,
+                                     const platform::FolderItem &target);
+    void LogTrackError(const char *eventName, const Track &track, const std::string &devicePath,
+                       const std::string &target) const;
+
+    TrackArray _copyTracks;
+    PlaylistArray _copyPlaylists;
+    platform::FolderItem _copyFolder;
+    std::string _copyFormat;
+    FilenameCollisionBehavior _collisionBehaviour = FilenameCollisionBehavior::Skip;
+    std::shared_ptr<iPodFileExporterResult> _result;
+    std::atomic<bool> _abortFlag{false};
+    TrackArray _skippedTracks;
+    std::map<const Track *, platform::FolderItem> _copiedTracks;
+    std::set<std::int32_t> _handledIds;                // tracks that had their one attempt this run
+    std::vector<platform::FolderItem> _createdFolders; // in the order made, parents first
+    std::string _masterPlaylistLabel;
+    bool _portableNames = false; // the destination refuses FAT's reserved characters
+};

@@ -1,0 +1,278 @@
+// Whole copy runs over a real (small) iPod volume: the edge cases of the run as one table, then
+// hostile device paths and destinations, and the faults a copy meets on the way.
+
+#include "CopyFixture.h"
+
+#include "FakeScriptHost.h"
+#include "copy/iPodFileExporter.h"
+#include "copy/iTunesSDKImporter.h"
+#include "devicedb/DeviceDouble.h"
+#include "devicedb/Playlist.h"
+#include "devicedb/Track.h"
+#include "itunes/ScriptHost.h"
+#include "itunes/iTunesAppScripts.h"
+#include "platform/Settings.h"
+#include "support/FileSizeLimit.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using copytest::listing;
+using copytest::RecordingImporter;
+using copytest::ScriptedPrompt;
+using copytest::TestDevice;
+using copytest::TestTrack;
+using platform::FolderItem;
+using Rule = FilenameCollisionBehavior;
+
+namespace {
+
+std::vector<TestTrack> fourTracks()
+{
+    return {{1, "One", "A", "B", ":iPod_Control:Music:F00:T1.mp3", "one bytes"},
+            {2, "Two", "A", "B", ":iPod_Control:Music:F00:T2.mp3", "two bytes"},
+            {3, "Three", "A", "C", ":iPod_Control:Music:F01:T3.mp3", "three bytes"},
+            {4, "Four", "D", "E", ":iPod_Control:Music:F01:T4.mp3", "four bytes"}};
+}
+
+enum class Importer { None, Recording, Raising, iTunesOwnCopy };
+
+struct RunCase {
+    const char *name;
+    std::vector<std::int32_t> chosen;
+    std::vector<std::vector<std::int32_t>> playlists; // none: track mode
+    Rule rule = Rule::Skip;
+    std::vector<std::string> existing; // the user's files before the run
+    std::vector<FileCopyPromptAnswer> answers;
+    Importer importer = Importer::None;
+    int stopAtProgress = 0;
+    std::vector<std::int32_t> missingOnDevice;
+    // What must hold afterwards.
+    std::string summary;
+    std::vector<std::string> files; // the destination's listing
+    int progress = 0;
+    int asked = 0;
+    std::vector<std::string> imports; // "file:W" (this run's copy) or "file:K"
+    std::vector<std::string> events;  // usage events, by name
+};
+
+const std::vector<RunCase> &runCases()
+{
+    static const std::vector<RunCase> cases = {
+        {.name = "no tracks", .summary = "No files were copied", .files = {}},
+        {.name = "track mode copies in order",
+         .chosen = {3, 1},
+         .summary = "Copied 2 files",
+         .files = {"A/", "A/B/", "A/B/One.mp3", "A/C/", "A/C/Three.mp3"},
+         .progress = 2},
+        {.name = "skip with an importer leaves the user's file and imports nothing for it",
+         .chosen = {1, 2},
+         .existing = {"A/B/One.mp3"},
+         .importer = Importer::Recording,
+         .summary = "Imported 1 file",
+         .files = {"A/", "A/B/", "A/B/One.mp3", "A/B/Two.mp3"},
+         .progress = 2,
+         .imports = {"Two.mp3:W"}},
+        {.name = "prompt answered rename and apply to all is asked once",
+         .chosen = {1, 2},
+         .rule = Rule::Prompt,
+         .existing = {"A/B/One.mp3", "A/B/Two.mp3"},
+         .answers = {{Rule::Rename, true}},
+         .summary = "Copied 2 files",
+         .files = {"A/", "A/B/", "A/B/One.mp3", "A/B/One1.mp3", "A/B/Two.mp3", "A/B/Two1.mp3"},
+         .progress = 2,
+         .asked = 1},
+        {.name = "prompt answered skip once asks again at the next clash",
+         .chosen = {1, 2},
+         .rule = Rule::Prompt,
+         .existing = {"A/B/One.mp3", "A/B/Two.mp3"},
+         .answers = {{Rule::Skip, false}, {Rule::Rename, false}},
+         .summary = "Copied 1 file",
+         .files = {"A/", "A/B/", "A/B/One.mp3", "A/B/Two.mp3", "A/B/Two1.mp3"},
+         .progress = 2,
+         .asked = 2},
+        {.name = "the same track chosen twice is copied once",
+         .chosen = {1, 1},
+         .importer = Importer::Recording,
+         .summary = "Imported 1 file",
+         .files = {"A/", "A/B/", "A/B/One.mp3"},
+         .progress = 1,
+         .imports = {"One.mp3:W"}},
+        {.name = "playlist mode: one track in three playlists",
+         .chosen = {1},
+         .playlists = {{1, 2}, {2, 1}, {1}},
+         .importer = Importer::Recording,
+         .summary = "Imported 1 file",
+         .files = {"A/", "A/B/", "A/B/One.mp3"},
+         .progress = 1,
+         .imports = {"One.mp3:W", "One.mp3:K", "One.mp3:K"}},
+        {.name = "playlist mode copies chosen tracks no playlist holds after the playlists",
+         .chosen = {4, 1},
+         .playlists = {{1}},
+         .importer = Importer::Recording,
+         .summary = "Imported 2 files",
+         .files = {"A/", "A/B/", "A/B/One.mp3", "D/", "D/E/", "D/E/Four.mp3"},
+         .progress = 2,
+         .imports = {"One.mp3:W", "Four.mp3:W"}},
+        {.name = "stop after the second track",
+         .chosen = {1, 2, 3, 4},
+         .stopAtProgress = 2,
+         .summary = "Copied 2 files",
+         .files = {"A/", "A/B/", "A/B/One.mp3", "A/B/Two.mp3"},
+         .progress = 2},
+        {.name = "stop in playlist mode",
+         .chosen = {1, 2, 3},
+         .playlists = {{1, 2}, {3}},
+         .stopAtProgress = 1,
+         .summary = "Copied 1 file",
+         .files = {"A/", "A/B/", "A/B/One.mp3"},
+         .progress = 1},
+        {.name = "a failed byte copy counts as failed and is not imported",
+         .chosen = {1, 2},
+         .importer = Importer::Recording,
+         .missingOnDevice = {2},
+         .summary = "Imported 1 file with 1 error",
+         .files = {"A/", "A/B/", "A/B/One.mp3"},
+         .progress = 2,
+         .imports = {"One.mp3:W"},
+         .events = {"iPodFileExporter.CopyTrackError"}},
+        {.name = "every copy failing says so",
+         .chosen = {1, 2},
+         .missingOnDevice = {1, 2},
+         .summary = "No files were copied with 2 errors",
+         .files = {},
+         .progress = 2,
+         .events = {"iPodFileExporter.CopyTrackError", "iPodFileExporter.CopyTrackError"}},
+        {.name = "an importer that raises counts every track copied and failed",
+         .chosen = {1, 3},
+         .importer = Importer::Raising,
+         .summary = "Imported 2 files with 2 errors",
+         .files = {"A/", "A/B/", "A/B/One.mp3", "A/C/", "A/C/Three.mp3"},
+         .progress = 2,
+         .imports = {"One.mp3:W", "Three.mp3:W"},
+         .events = {"iPodFileExporter.PerformTracksCopyError", "iPodFileExporter.PerformTracksCopyError"}},
+        {.name = "iTunes keeping its own copy removes the local copies and the destination",
+         .chosen = {1, 3},
+         .playlists = {{1, 3}, {3}},
+         .importer = Importer::iTunesOwnCopy,
+         .summary = "Imported 2 files",
+         .files = {"<gone>"},
+         .progress = 2},
+    };
+    return cases;
+}
+
+void PrintTo(const RunCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class CopyRun : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(CopyRun, EndsAsTheCaseSays)
+{
+    const RunCase &c = GetParam();
+    support::RecordedUsage usage;
+    std::vector<copytest::TestPlaylist> lists;
+    for (const auto &ids : c.playlists)
+        lists.push_back({"List " + std::to_string(lists.size() + 1), false, ids});
+    TestDevice device(fourTracks(), lists);
+    for (std::int32_t id : c.missingOnDevice)
+        fs::remove(device.fileOf(fourTracks()[static_cast<std::size_t>(id - 1)]));
+    support::TempDir home;
+    const fs::path destination = home / "Velistra 1";
+    fs::create_directories(destination);
+    for (const std::string &file : c.existing)
+        support::writeFile(destination / file, std::string("the user's own"));
+
+    iPodFileExporter exporter(device.device);
+    exporter.SetTracksToCopy(device.tracks(c.chosen));
+    PlaylistArray playlists;
+    for (const auto &p : device.playlists())
+        if (!p->IsMaster() && !c.playlists.empty())
+            playlists.push_back(p);
+    exporter.SetPlaylistsToCopy(playlists);
+
+    ScriptedPrompt prompt;
+    for (const auto &a : c.answers)
+        prompt.answers.emplace_back(a);
+    exporter.FileCopyPrompt = &prompt;
+    exporter.DestinationCreatedForRun = true;
+
+    int progress = 0;
+    exporter.ProgressEvent = [&](const Track &) {
+        if (++progress == c.stopAtProgress)
+            exporter.StopCopying();
+    };
+    std::vector<std::string> completed;
+    exporter.Completed = [&](const std::string &line) { completed.push_back(line); };
+
+    RecordingImporter recording;
+    recording.throwOnImport = c.importer == Importer::Raising;
+    auto host = std::make_shared<fixtures::FakeScriptHost>();
+    std::unique_ptr<iTunesSDKImporter> sdk;
+    IITunesImporter *importer = nullptr;
+    if (c.importer == Importer::Recording || c.importer == Importer::Raising)
+        importer = &recording;
+    if (c.importer == Importer::iTunesOwnCopy) {
+        support::writeFile(home / "iTunes Media" / "own.mp3", std::string("iTunes' copy"));
+        host->answers.emplace("importtrack", std::string("\"TRACK1\""));
+        host->answers.emplace("createplaylist", std::string("PLAYLIST1"));
+        host->answers.emplace("returnfilepath", (home / "iTunes Media" / "own.mp3").string());
+        itunes::installScriptHost(host);
+        itunes::iTunesAppScripts::Close();
+        sdk = std::make_unique<iTunesSDKImporter>();
+        importer = sdk.get();
+    }
+
+    const auto result = exporter.PerformCopy(FolderItem(destination), "[Artist]:[Album]:[Title]", importer, c.rule);
+    itunes::installScriptHost(nullptr);
+    itunes::iTunesAppScripts::Close();
+
+    EXPECT_EQ(result->ToString(), c.summary);
+    EXPECT_EQ(completed, std::vector<std::string>{c.summary});
+    EXPECT_EQ(progress, c.progress);
+    EXPECT_EQ(static_cast<int>(prompt.asked.size()), c.asked);
+    if (c.files == std::vector<std::string>{"<gone>"})
+        EXPECT_FALSE(fs::exists(destination));
+    else
+        EXPECT_EQ(listing(destination), c.files);
+    for (const std::string &file : c.existing)
+        EXPECT_EQ(support::readFile(destination / file), "the user's own") << file;
+    std::vector<std::string> imports;
+    for (const auto &call : recording.calls)
+        if (call.what == "import")
+            imports.push_back(call.value +
+                              (call.localCopy == IITunesImporter::LocalCopy::WrittenByThisRun ? ":W" : ":K"));
+    EXPECT_EQ(imports, c.imports);
+    if (c.importer == Importer::iTunesOwnCopy) {
+        EXPECT_EQ(support::readFile(home / "iTunes Media" / "own.mp3"), "iTunes' copy");
+        int added = 0;
+        for (const auto &call : host->calls)
+            added += call.handler == "addtracktoplaylist";
+        EXPECT_EQ(added, 3); // track 1 into the first list, track 3 into both
+    }
+    std::vector<std::string> events;
+    for (const auto &[name, detail] : usage.log->events) {
+        events.push_back(name);
+        // Title, id and the device path lead every detail, one per line.
+        EXPECT_NE(detail.find("\n"), std::string::npos) << detail;
+    }
+    EXPECT_EQ(events, c.events);
+    // Copied files hold the device's bytes.
+    for (const auto &[track, file] : result->TracksCopied())
+        if (file.exists())
+            EXPECT_EQ(support::readFile(file.path()), fourTracks()[static_cast<std::size_t>(track->Id() - 1)].bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CopyRun, ::testing::ValuesIn(runCases()),
+                         [](const ::testing::TestParamInfo<RunCase> &info) {
+                             std::string name;
+                             for (const char *p = info.param.name; *p; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
+
+} // namespace

@@ -1,0 +1,190 @@
+// The names a copy run writes under: safe tags, extensions, the pattern's tokens, numbered free
+// names, the default destination and the summary line. Output names are checked on the files a
+// real run leaves in its destination.
+
+#include "CopyFixture.h"
+
+#include "copy/Path.h"
+#include "copy/iPodFileExporter.h"
+#include "copy/iPodFileExporterResult.h"
+#include "devicedb/Track.h"
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using copytest::listing;
+using copytest::TestDevice;
+using copytest::TestTrack;
+using platform::FolderItem;
+
+namespace {
+
+// Copies the one track through a real run with the pattern; the files the run wrote.
+std::vector<std::string> copiedAs(const TestTrack &track, const std::string &pattern)
+{
+    TestDevice device({track}, {});
+    support::TempDir out;
+    iPodFileExporter exporter(device.device);
+    exporter.SetTracksToCopy(device.allTracks());
+    const auto result = exporter.PerformCopy(FolderItem(out.path()), pattern, nullptr, FilenameCollisionBehavior::Skip);
+    std::vector<std::string> files;
+    for (const std::string &entry : listing(out.path()))
+        if (entry.back() != '/')
+            files.push_back(entry);
+    EXPECT_EQ(result->CopiedTrackCount(), static_cast<int>(files.size()));
+    return files;
+}
+
+} // namespace
+
+TEST(SafeTag, TurnsTagValuesIntoOneNamePart)
+{
+    const struct {
+        std::string value, safe;
+    } cases[] = {
+        {"AC:DC", "AC_DC"},    {"Live: 1992", "Live_ 1992"}, {"", "Unknown"},
+        {"   ", "Unknown"},    {" Live ", "Live"},           {"\tLive\n", "Live"},
+        {"a/b", "a_b"},        {"../../x", ".._.._x"},       {std::string("nul\0inside", 10), "nul_inside"},
+        {"bell\x07", "bell_"}, {"Ünïcode ✓", "Ünïcode ✓"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(iPodFileExporter::GetSafeTag(c.value), c.safe);
+    }
+    EXPECT_EQ(Path::GetInvalidFileNameChars(), std::vector<std::string>{":"});
+}
+
+TEST(Extension, TakesOnlyShortLetterAndDigitSuffixes)
+{
+    const struct {
+        std::string path, extension, stem;
+    } cases[] = {
+        {"iPod_Control:Music:F00:ABCD.mp3", ".mp3", "ABCD"},
+        {"iPod_Control:Music:F00:ABCD.M4A", ".M4A", "ABCD"},
+        {"iPod_Control:Music:F00:ABCD", "", "ABCD"},
+        {"iPod_Control:Mu.sic:F00:ABCD", "", "ABCD"},
+        {"Mr. Blue.mp3", ".mp3", "Mr. Blue"},
+        {"x.abcdefgh", ".abcdefgh", "x"},
+        {"x.abcdefghi", "", "x.abcdefghi"},
+        {"x.mp/3", "", "x.mp/3"},
+        {"x.", "", "x."},
+        {".hidden", "", ".hidden"},
+        {"x.m p3", "", "x.m p3"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(iPodFileExporter::_GetExtension(c.path), c.extension);
+        const std::string name = c.path.substr(c.path.rfind(':') == std::string::npos ? 0 : c.path.rfind(':') + 1);
+        if (name.find('/') == std::string::npos)
+            EXPECT_EQ(iPodFileExporter::_GetFileNameWithoutExtension(FolderItem(fs::path("/d") / name)), c.stem);
+    }
+}
+
+TEST(OutputName, PatternTokensAndTagsBecomeFoldersAndFile)
+{
+    const std::string loc = ":iPod_Control:Music:F00:T1.mp3";
+    const std::string longTitle(300, 't');
+    std::string longUnicode;
+    for (int i = 0; i < 150; ++i)
+        longUnicode += "é"; // 300 bytes, two per character
+    const struct {
+        TestTrack track;
+        std::string pattern;
+        std::string file;
+    } cases[] = {
+        {{1, "", "AC:DC", "Live: 1992", loc, "x"}, "[Artist]:[Album]:[Title]", "AC_DC/Live_ 1992/Unknown.mp3"},
+        {{1, "Song", "A", "B", loc, "x"}, "[Title] [Title]", "Song [Title].mp3"},
+        {{1, "T", "A", "B", loc, "x"}, "[Artist] :[Title]", "A/T.mp3"},
+        {{1, "T", "A", "B", loc, "x"}, "[Artist]  :[Title]", "A /T.mp3"},
+        // A value is never scanned again for tokens.
+        {{1, "[Artist]", "A", "[Title]", loc, "x"}, "[Album]:[Title]:[Artist]", "[Title]/[Artist]/A.mp3"},
+        {{1, "Book", "A", "B", ":iPod_Control:Music:F00:T1.M4A", "x", 8}, "[Title]", "Book.m4b"},
+        {{1, "Book", "A", "B", ":iPod_Control:Music:F00:T1.mp3", "x", 8}, "[Title]", "Book.mp3"},
+        {{1, "Song", "A", "B", ":iPod_Control:Music:F00:T1.m4a", "x", 1}, "[Title]", "Song.m4a"},
+        {{1, "Song", "A", "B", ":iPod_Control:Music:F00:ABCD", "x"}, "[Title]", "Song"},
+        {{1, "Song", "A", "B", loc, "x"},
+         "[Title]-[Year]-[TrackNumber]-[DiscNumber]-[Genre]",
+         "Song-0-00-0-Unknown Genre.mp3"},
+        // A file system that holds these characters keeps them.
+        {{1, "Why? \"Me\" <A|B>*\\", "A", "B", loc, "x"}, "[Title]", "Why? \"Me\" <A|B>*\\.mp3"},
+        // Hostile tags stay single names inside the destination.
+        {{1, "../../x", "..", ".", loc, "x"}, "[Artist]:[Album]:[Title]", "__/_/.._.._x.mp3"},
+        {{1, "a/b", "x\x01y", std::string("n\0l", 3), loc, "x"}, "[Artist]:[Album]:[Title]", "x_y/n_l/a_b.mp3"},
+        {{1, "..", "A", "B", ":iPod_Control:Music:F00:T1", "x"}, "[Title]", "__"},
+        {{1, longTitle, "A", "B", loc, "x"}, "[Title]", std::string(251, 't') + ".mp3"},
+        {{1, longUnicode, "A", "B", loc, "x"}, "[Title]", longUnicode.substr(0, 250) + ".mp3"},
+        {{1, "T", longTitle, "B", loc, "x"}, "[Artist]:[Title]", std::string(255, 't') + "/T.mp3"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pattern + " / " + c.file);
+        EXPECT_EQ(copiedAs(c.track, c.pattern), std::vector<std::string>{c.file});
+    }
+}
+
+TEST(NumberedName, FindsTheFirstFreeSibling)
+{
+    support::TempDir dir;
+    TestDevice device({}, {});
+    const iPodFileExporter exporter(device.device);
+    support::writeFile(dir / "Song.mp3", std::string("a"));
+    support::writeFile(dir / "Song1.mp3", std::string("b"));
+    EXPECT_EQ(exporter.GetNewFileNameForFile(FolderItem(dir / "Song.mp3")).name(), "Song2.mp3");
+    support::writeFile(dir / "Mr. Blue.mp3", std::string("c"));
+    EXPECT_EQ(exporter.GetNewFileNameForFile(FolderItem(dir / "Mr. Blue.mp3")).name(), "Mr. Blue1.mp3");
+    support::writeFile(dir / "Song", std::string("d"));
+    EXPECT_EQ(exporter.GetNewFileNameForFile(FolderItem(dir / "Song")).name(), "Song1");
+    // A name at the length limit still has room for its number.
+    const std::string longest = std::string(251, 'L') + ".mp3";
+    support::writeFile(dir / longest, std::string("e"));
+    EXPECT_EQ(exporter.GetNewFileNameForFile(FolderItem(dir / longest)).name(), std::string(250, 'L') + "1.mp3");
+}
+
+TEST(DefaultDestination, IsTheFirstFreeVelistraFolder)
+{
+    support::TempDir music;
+    fs::create_directories(music / "Velistra 2");
+    EXPECT_EQ(Path::ReturnUniqueVelistraFolder(FolderItem(music.path())).value().name(), "Velistra 1");
+    fs::create_directories(music / "Velistra 1");
+    EXPECT_EQ(Path::ReturnUniqueVelistraFolder(FolderItem(music.path())).value().name(), "Velistra 3");
+    EXPECT_FALSE(fs::exists(music / "Velistra 3"));
+    EXPECT_FALSE(Path::ReturnUniqueVelistraFolder(FolderItem(music / "missing")).ok());
+}
+
+TEST(Summary, CountsCopiedFilesAndErrors)
+{
+    TestDevice device({{1, "T", "A", "B", ":iPod_Control:Music:F00:T1.mp3", "x"}}, {});
+    const Track &track = *device.track(1);
+    const struct {
+        int copied, failed;
+        bool imported;
+        const char *line;
+    } cases[] = {
+        {0, 0, false, "No files were copied"},
+        {0, 0, true, "No files were imported"},
+        {0, 1, false, "No files were copied with 1 error"},
+        {0, 3, true, "No files were imported with 3 errors"},
+        {1, 0, false, "Copied 1 file"},
+        {1, 0, true, "Imported 1 file"},
+        {2, 0, false, "Copied 2 files"},
+        {1, 1, true, "Imported 1 file with 1 error"},
+        {7, 1, false, "Copied 7 files with 1 error"},
+        {7, 3, true, "Imported 7 files with 3 errors"},
+        {1234, 0, false, "Copied 1234 files"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        iPodFileExporterResult result;
+        for (int i = 0; i < c.copied; ++i)
+            result.OnTrackCopied(track, FolderItem(fs::path("/f") / std::to_string(i)));
+        for (int i = 0; i < c.failed; ++i)
+            result.OnTrackNotCopied();
+        result.FilesImportedToiTunes = c.imported;
+        EXPECT_EQ(result.ToString(), c.line);
+    }
+    iPodFileExporterResult twice;
+    auto &live = twice.TracksCopied();
+    twice.OnTrackCopied(track, FolderItem("/a"));
+    twice.OnTrackCopied(track, FolderItem("/b"));
+    EXPECT_EQ(twice.CopiedTrackCount(), 2);
+    EXPECT_EQ(live.at(&track), FolderItem("/b"));
+}
