@@ -10,6 +10,8 @@ pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(NETTLE REQUIRED IMPORTED_TARGET nettle hogweed)
 pkg_check_modules(IMOBILEDEVICE IMPORTED_TARGET libimobiledevice-1.0)
+pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswresample libavutil)
+pkg_check_modules(FFTW REQUIRED IMPORTED_TARGET fftw3)
 
 if(VELISTRA_TESTS)
   find_package(GTest REQUIRED)

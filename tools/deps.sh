@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libpugixml-dev libplist-dev libzip-dev nettle-dev zlib1g-dev
   libimobiledevice-dev libusbmuxd-dev
+  libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libfftw3-dev ffmpeg
   libgtest-dev libgmock-dev libbenchmark-dev
   libgpod-dev
   qt6-svg-dev

@@ -61,7 +61,7 @@ Result<std::unique_ptr<iTunesClass>> iTunesClass::openFile(const FolderItem &lib
 {
     std::unique_ptr<iTunesClass> object(new iTunesClass);
     object->m_file = library;
-    const Result<void> read = (readTracks || readPlaylists) ? object->readWhole(readHeader)
+    const Result<void> read = (readTracks || readPlaylists) ? object->readWhole(readHeader, readTracks, readPlaylists)
                               : readHeader                  ? object->readHeaderOnly()
                                                             : Result<void>();
     if (!read)
@@ -104,21 +104,22 @@ Result<void> iTunesClass::readHeaderOnly()
 Result<std::unique_ptr<iTunesClass>> iTunesClass::fromBytes(std::vector<std::uint8_t> bytes)
 {
     std::unique_ptr<iTunesClass> object(new iTunesClass);
-    const Result<void> read = object->readText(std::move(bytes), true);
+    const Result<void> read = object->readText(std::move(bytes), true, true, true);
     if (!read)
         return read.error();
     return object;
 }
 
-Result<void> iTunesClass::readWhole(bool readHeader)
+Result<void> iTunesClass::readWhole(bool readHeader, bool readTracks, bool readPlaylists)
 {
     auto bytes = m_file.readAll(kLibraryCeiling);
     if (!bytes)
         return bytes.error();
-    return readText(std::move(bytes.value()), readHeader);
+    return readText(std::move(bytes.value()), readHeader, readTracks, readPlaylists);
 }
 
-Result<void> iTunesClass::readText(std::vector<std::uint8_t> bytes, bool readHeader)
+Result<void> iTunesClass::readText(std::vector<std::uint8_t> bytes, bool readHeader, bool readTracks,
+                                   bool readPlaylists)
 {
     m_text.assign(bytes.begin(), bytes.end());
     const std::string_view text(m_text);
@@ -138,9 +139,38 @@ Result<void> iTunesClass::readText(std::vector<std::uint8_t> bytes, bool readHea
         if (p4 != std::string_view::npos)
             m_playlists = text.substr(playlistsBegin, p4 - playlistsBegin);
     }
-    if (readHeader)
+    if (readHeader) {
         scanHeader(text.substr(header->begin, header->end - header->begin));
+        if (!lasterrorcode.empty())
+            return {};
+    }
+    // An empty section is a library without tracks (or playlists), not one nameless entry.
+    if (readTracks && !m_tracks.empty() && mTracks.Parse(m_tracks)) {
+        lasterrorcode = "Tracks Parse Error";
+        return {};
+    }
+    if (readPlaylists && !m_playlists.empty() && mPlaylists.Parse(m_playlists)) {
+        lasterrorcode = "Playlist Parse Error";
+        return {};
+    }
+    if (readTracks && readPlaylists)
+        linkPlaylists();
     return {};
+}
+
+void iTunesClass::linkPlaylists()
+{
+    for (const auto &playlist : mPlaylists.Playlists) {
+        for (const iTunesPlaylistTrack &entry : playlist->PlaylistTracks) {
+            // An entry naming a track the library does not hold is passed over: one stale id
+            // must not cost the user the whole library.
+            const auto track = mTracks.GetTrackById(entry.TrackID);
+            if (!track)
+                continue;
+            track->Playlists.push_back(playlist);
+            playlist->Tracks.push_back(track);
+        }
+    }
 }
 
 Result<void> iTunesClass::readAsPropertyList(const std::vector<std::uint8_t> &bytes)

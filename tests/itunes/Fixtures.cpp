@@ -4,6 +4,9 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace fixtures {
 
 namespace {
@@ -89,6 +92,67 @@ std::string libraryText(const std::string &headerLines, const std::string &track
            "<plist version=\"1.0\">\n<dict>\n" +
            headerLines + "\t<key>Tracks</key>\n\t<dict>\n" + tracks + "\t</dict>\n\t<key>Playlists</key>\n\t<array>\n" +
            playlists + "\t</array>\n</dict>\n</plist>\n";
+}
+
+} // namespace fixtures
+
+namespace fixtures {
+
+std::vector<std::uint8_t> songWave(std::uint32_t seed, std::size_t frames, int rate)
+{
+    constexpr int kTones = 20;
+    constexpr std::size_t kTable = 4096;
+    static const std::vector<double> sine = [] {
+        std::vector<double> t(kTable);
+        for (std::size_t i = 0; i < kTable; ++i)
+            t[i] = std::sin(2 * M_PI * static_cast<double>(i) / kTable);
+        return t;
+    }();
+    std::uint64_t state = seed * 0x9E3779B97F4A7C15ull + 1;
+    const auto random = [&state] {  // xorshift: the same song for the same seed everywhere
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return static_cast<double>(state >> 11) / static_cast<double>(1ull << 53);
+    };
+    std::vector<double> step(kTones), phase(kTones), loudness(kTones);
+    for (int k = 0; k < kTones; ++k) {
+        const double hz = 80.0 * std::pow(0.42 * rate / 80.0, static_cast<double>(k) / (kTones - 1));
+        step[k] = hz / rate * kTable;
+    }
+    std::vector<std::uint8_t> out;
+    const auto le = [&out](std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    const std::uint32_t dataBytes = static_cast<std::uint32_t>(frames * 2);
+    out.insert(out.end(), {'R', 'I', 'F', 'F'});
+    le(36 + dataBytes, 4);
+    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    le(16, 4);
+    le(1, 2);
+    le(1, 2);
+    le(static_cast<std::uint32_t>(rate), 4);
+    le(static_cast<std::uint32_t>(rate * 2), 4);
+    le(2, 2);
+    le(16, 2);
+    out.insert(out.end(), {'d', 'a', 't', 'a'});
+    le(dataBytes, 4);
+    std::size_t nextChange = 0;
+    for (std::size_t f = 0; f < frames; ++f) {
+        if (f == nextChange) {
+            for (double &l : loudness)
+                l = std::pow(random(), 3);
+            nextChange += static_cast<std::size_t>(rate * (0.08 + 0.08 * random()));
+        }
+        double v = 0;
+        for (int k = 0; k < kTones; ++k) {
+            v += loudness[k] * sine[static_cast<std::size_t>(phase[k]) % kTable];
+            phase[k] = std::fmod(phase[k] + step[k], kTable);
+        }
+        le(static_cast<std::uint16_t>(static_cast<std::int16_t>(std::clamp(v / kTones * 3, -1.0, 1.0) * 30000)), 2);
+    }
+    return out;
 }
 
 } // namespace fixtures

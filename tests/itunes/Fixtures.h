@@ -29,3 +29,11 @@ std::string libraryText(const std::string &headerLines, const std::string &track
 std::string standardHeader(const std::string &applicationVersion = "10.2");
 
 } // namespace fixtures
+
+namespace fixtures {
+
+// A mono 16-bit WAVE image standing in for a song: every 80-160 ms a new chord of tones across
+// the spectrum with random loudness, so songs made from different seeds share no pattern.
+std::vector<std::uint8_t> songWave(std::uint32_t seed, std::size_t frames, int rate);
+
+} // namespace fixtures
