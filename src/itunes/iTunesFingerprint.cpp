@@ -219,8 +219,11 @@ Result<std::vector<std::uint8_t>> iTunesClass::ReturnStandardSoundData(const iTu
     const double timeBase = av_q2d(stream->time_base);
     const std::int64_t streamStart = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
     Excerpt excerpt(static_cast<std::int64_t>(std::floor(startSeconds * kRate)));
-    if (startSeconds > 0) {
-        const auto target = streamStart + static_cast<std::int64_t>(startSeconds / timeBase);
+    // Seek a little early: a decoder restarted mid-stream (MP3's bit reservoir) may need a frame
+    // or two before its output is whole; what comes before the start is dropped by position.
+    constexpr double kPreRollSeconds = 0.2;
+    if (startSeconds > kPreRollSeconds && timeBase > 0) {
+        const auto target = streamStart + static_cast<std::int64_t>((startSeconds - kPreRollSeconds) / timeBase);
         if (av_seek_frame(format.get(), streamIndex, target, AVSEEK_FLAG_BACKWARD) >= 0)
             avcodec_flush_buffers(codec.get());
     }
