@@ -124,9 +124,15 @@ Result<void> iTunesClass::readText(std::vector<std::uint8_t> bytes, bool readHea
     m_text.assign(bytes.begin(), bytes.end());
     const std::string_view text(m_text);
     const auto header = findHeader(text);
-    if (!header) {
+    // iTunes writes each key and its value on one line; the tracks and playlists are cut by
+    // that layout, so a library written otherwise (plistlib, plutil) is read as a property list.
+    const bool keyValueOnOneLine =
+        header && text.substr(header->begin, header->end - header->begin).find("</key><") != std::string_view::npos;
+    if (!header || ((readTracks || readPlaylists) && !keyValueOnOneLine)) {
         m_text.clear();
-        return readHeader ? readAsPropertyList(bytes) : Result<void>();
+        return (readHeader || readTracks || readPlaylists)
+                   ? readAsPropertyList(bytes, readHeader, readTracks, readPlaylists)
+                   : Result<void>();
     }
     // A section whose closing marker is missing (an empty "Tracks" dictionary has none) is
     // taken as empty rather than cut at a position that was never found.
@@ -173,7 +179,8 @@ void iTunesClass::linkPlaylists()
     }
 }
 
-Result<void> iTunesClass::readAsPropertyList(const std::vector<std::uint8_t> &bytes)
+Result<void> iTunesClass::readAsPropertyList(const std::vector<std::uint8_t> &bytes, bool readHeader,
+                                             bool readTracks, bool readPlaylists)
 {
     auto list = PropertyList::parse(bytes);
     if (!list || plist_get_node_type(list->root()) != PLIST_DICT)
@@ -182,6 +189,9 @@ Result<void> iTunesClass::readAsPropertyList(const std::vector<std::uint8_t> &by
                      << m_file.absolutePath().c_str();
     m_readAsPropertyList = true;
     const plist_t root = list->root();
+    readListsFromPropertyList(root, readTracks, readPlaylists);
+    if (!readHeader)
+        return {};
     MajorVersion = int32OrZero(integerValue(dictItem(root, "Major Version")).value_or(0));
     MinorVersion = int32OrZero(integerValue(dictItem(root, "Minor Version")).value_or(0));
     ApplicationVersion = stringValue(dictItem(root, "Application Version")).value_or("");

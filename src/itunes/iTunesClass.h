@@ -99,7 +99,8 @@ public:
                                                                                 double startSeconds);
 
     const platform::FolderItem &libraryFile() const { return m_file; }
-    // True when the file was not in iTunes' own layout and was read as a property list.
+    // True when the file was not in iTunes' own layout and was read as a property list (its
+    // tracks and playlists too, when asked for).
     bool readAsPropertyList() const { return m_readAsPropertyList; }
     // The tracks and playlists sections of a full read (empty after a header-only read or
     // when the layout has no such section).
@@ -113,7 +114,9 @@ private:
     platform::Result<void> readText(std::vector<std::uint8_t> bytes, bool readHeader, bool readTracks,
                                     bool readPlaylists);
     void linkPlaylists();
-    platform::Result<void> readAsPropertyList(const std::vector<std::uint8_t> &bytes);
+    platform::Result<void> readAsPropertyList(const std::vector<std::uint8_t> &bytes, bool readHeader = true,
+                                              bool readTracks = false, bool readPlaylists = false);
+    void readListsFromPropertyList(void *root, bool readTracks, bool readPlaylists);
     void scanHeader(std::string_view header);
 
     platform::FolderItem m_file;

@@ -17,10 +17,13 @@ using platform::FolderItem;
 
 namespace {
 
-QJsonObject plistlibRead(const std::filesystem::path &library)
+QJsonObject plistlibRead(const std::filesystem::path &library, const std::filesystem::path &rewriteTo = {})
 {
+    QStringList arguments{VELISTRA_TEST_DIR "/plistlib_library.py", QString::fromStdString(library.string())};
+    if (!rewriteTo.empty())
+        arguments << QString::fromStdString(rewriteTo.string());
     QProcess python;
-    python.start(VELISTRA_PYTHON, {VELISTRA_TEST_DIR "/plistlib_library.py", QString::fromStdString(library.string())});
+    python.start(VELISTRA_PYTHON, arguments);
     EXPECT_TRUE(python.waitForFinished(120000));
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
@@ -232,6 +235,21 @@ TEST(LibraryRead, ITunesLayoutReadsAsPlistlibReadsIt)
     EXPECT_EQ(library.GetPlaylistsByID(103)->Name, "90&#8217;s & Rock <3");
     EXPECT_EQ(library.GetPlaylistsByID(104)->Type, iTunesPlaylist::PlaylistType::Folder);
     EXPECT_EQ(library.GetTrackByPersistentId("5A1B2C3D4E5F6073"), library.GetTrackByID(39));
+}
+
+// The same library written by plistlib in its own layout (key and value on separate lines)
+// cannot be cut as iTunes' layout is; it is read as a property list, with the same result.
+TEST(LibraryRead, OtherLayoutReadsAsPlistlibReadsIt)
+{
+    support::TempDir home;
+    support::writeFile(home / "iTunes.xml", iTunesLayoutLibrary());
+    plistlibRead(home / "iTunes.xml", home / "iTunes Library.xml");
+    expectSameAsPlistlib(home / "iTunes Library.xml");
+    auto read = iTunesClass::openFile(FolderItem(home / "iTunes Library.xml"), true, true, true);
+    ASSERT_TRUE(read.ok());
+    EXPECT_TRUE((*read)->readAsPropertyList());
+    EXPECT_EQ((*read)->ApplicationVersion, "10.2.1");
+    EXPECT_EQ((*read)->Playlists().size(), 6u);
 }
 
 // The sections that fail, the flags that are not set, and an entry naming a missing track.

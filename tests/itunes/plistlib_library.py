@@ -1,5 +1,6 @@
 """Reads an iTunes library with Python's plistlib and prints, as JSON, every track and playlist
-field the program reads, the way the program is meant to read them."""
+field the program reads, the way the program is meant to read them. With a second path, also
+writes the library there in plistlib's own layout."""
 import json
 import plistlib
 import sys
@@ -9,6 +10,9 @@ FLAGS = {"Music": 1, "Movies": 2, "TV Shows": 3, "Podcasts": 4, "Audiobooks": 5,
 
 with open(sys.argv[1], "rb") as f:
     library = plistlib.load(f)
+if len(sys.argv) > 2:  # also write the library again in plistlib's own layout
+    with open(sys.argv[2], "wb") as f:
+        plistlib.dump(library, f)
 
 tracks = []
 for track in library.get("Tracks", {}).values():
