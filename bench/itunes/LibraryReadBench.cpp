@@ -1,5 +1,5 @@
-// Reading the host's iTunes library: the header road taken at start-up and the whole-file
-// reads, against Python's plistlib.load of the same generated file in the same run.
+// Reading the host's iTunes library: the header road taken at start-up and the full read of
+// every track and playlist, against Python's plistlib.load of the same generated file in the same run.
 
 #include "itunes/PropertyList.h"
 #include "itunes/iTunesClass.h"
@@ -134,7 +134,8 @@ int main()
     });
     const double whole = bestOf([&] {
         auto library = itunes::iTunesClass::openFile(file, true, true, true);
-        if (!library || library.value()->tracksSection().empty())
+        if (!library || library.value()->Tracks().size() != kTracks || library.value()->Playlists().size() != 5 ||
+            library.value()->Playlists().front()->Tracks.size() != kTracks)
             std::abort();
         benchmark::DoNotOptimize(library);
     });
@@ -150,7 +151,8 @@ int main()
     std::printf("best of %d runs           seconds   plistlib.load / this\n", kRuns);
     std::printf("plistlib.load (peer)   %10.4f\n", python);
     std::printf("header road            %10.6f   %10.0fx\n", header, python / header);
-    std::printf("whole file, cut        %10.4f   %10.1fx\n", whole, python / whole);
+    std::printf("full read, linked      %10.4f   %10.1fx\n", whole, python / whole);
     std::printf("whole file, libplist   %10.4f   %10.2fx\n", propertyList, python / propertyList);
+    std::printf("full read / plistlib.load = %.3f (goal at most 0.1)\n", whole / python);
     return python > 0 ? 0 : 1;
 }
