@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -108,9 +109,12 @@ int main()
         return 1;
     }
 
+    // CPU time beside the wall clock: on a shared machine the wall clock mostly measures the others.
     const auto start = std::chrono::steady_clock::now();
+    const std::clock_t cpuStart = std::clock();
     const auto groups = library.value()->DuplicateTracks();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
 
     std::map<std::string, int> songOf;
     for (const Entry &e : entries)
@@ -128,7 +132,7 @@ int main()
     }
     std::printf("duplicate finder: %zu tracks, %d planted (%d identical, %d re-encoded)\n", entries.size(),
                 kCopies + kReencoded, kCopies, kReencoded);
-    std::printf("time %.2f s   found %d / planted %d   groups %zu   groups joining distinct songs %d\n", seconds,
-                found, kCopies + kReencoded, groups.size(), mixed);
+    std::printf("time %.2f s (CPU %.2f s)   found %d / planted %d   groups %zu   groups joining distinct songs %d\n",
+                seconds, cpuSeconds, found, kCopies + kReencoded, groups.size(), mixed);
     return 0;
 }
