@@ -69,7 +69,8 @@ std::uint32_t CheckedCount(const DatabaseStream &stream, std::int64_t count, std
                            const char *what);
 
 // Reads count children of one kind one after another, appending each only once it has read
-// whole: a child that throws is not added, and the ones before it stay.
+// whole: a child that throws is not added, and the ones before it stay. Each child is a point at
+// which a stop request ends the read.
 template <typename Pointer, typename Make>
 void ReadCountedChildren(IMusicDatabaseDevice *device, DatabaseStream &stream, std::int64_t count,
                          std::size_t minimumSize, const char *what, std::vector<Pointer> &into, Make make)
@@ -77,6 +78,7 @@ void ReadCountedChildren(IMusicDatabaseDevice *device, DatabaseStream &stream, s
     const std::uint32_t n = CheckedCount(stream, count, minimumSize, what);
     into.reserve(into.size() + n);
     for (std::uint32_t i = 0; i < n; ++i) {
+        stream.CheckStop();
         Pointer child = make();
         child->Read(device, stream);
         into.push_back(std::move(child));

@@ -14,27 +14,17 @@ constexpr std::size_t MenuIndexHeaderSize = 48;
 
 constexpr std::uint32_t Replacement = 0xFFFD;
 
-bool isTextType(std::int32_t type)
-{
-    switch (type) {
-    case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 8: case 12: case 14: case 22: case 23:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
-std::string DecodeUtf16le(const platform::ByteView &bytes)
+void AppendUtf16le(std::string &out, const platform::ByteView &bytes)
 {
     const std::size_t units = bytes.size() / 2;
-    std::string out;
-    out.reserve(units);
     const auto *data = reinterpret_cast<const unsigned char *>(bytes.bytes().data());
     for (std::size_t i = 0; i < units; ++i) {
         const std::uint32_t u = data[2 * i] | (data[2 * i + 1] << 8);
-        if (u < 0xD800 || u > 0xDFFF) {
+        if (u < 0x80) {
+            out += static_cast<char>(u);
+        } else if (u < 0xD800 || u > 0xDFFF) {
             text::appendUtf8(out, u);
         } else if (u <= 0xDBFF && i + 1 < units) {
             const std::uint32_t low = data[2 * i + 2] | (data[2 * i + 3] << 8);
@@ -50,7 +40,56 @@ std::string DecodeUtf16le(const platform::ByteView &bytes)
     }
     if (bytes.size() % 2 != 0)
         text::appendUtf8(out, Replacement);
+}
+
+std::string DecodeUtf16le(const platform::ByteView &bytes)
+{
+    std::string out;
+    out.reserve(bytes.size() / 2);
+    AppendUtf16le(out, bytes);
     return out;
+}
+
+std::optional<TextBody> ReadTextBody(const platform::ByteView &body)
+{
+    // A text object too short for its string header holds no text.
+    if (!body.has(0, StringHeaderSize))
+        return std::nullopt;
+    TextBody t;
+    t.position = body.i32le(0);
+    t.dataSize = body.i32le(4);
+    t.unk3 = body.i32le(8);
+    t.unk4 = body.i32le(12);
+    // The stated length is clamped to the object: a longer claim never reads the next chunk.
+    const std::size_t room = body.size() - StringHeaderSize;
+    const std::size_t length = std::min<std::size_t>(static_cast<std::size_t>(std::max(t.dataSize, 0)), room);
+    t.text = body.sub(StringHeaderSize, length);
+    t.trailing = body.sub(StringHeaderSize + length, room - length);
+    return t;
+}
+
+void AppendText(std::string &out, const TextBody &body)
+{
+    if (body.position == UnicodeMHOD::Utf8Encoding) {
+        const std::string_view raw(reinterpret_cast<const char *>(body.text.bytes().data()), body.text.size());
+        // Plain ASCII, the usual case, needs no checking.
+        if (std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            out += raw;
+        else
+            out += text::sanitizeUtf8(raw);
+    } else {
+        AppendUtf16le(out, body.text);
+    }
+}
+
+bool IsTextType(std::int32_t type)
+{
+    switch (type) {
+    case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 8: case 12: case 14: case 22: case 23:
+        return true;
+    default:
+        return false;
+    }
 }
 
 BaseMHODElement::BaseMHODElement() : BaseDatabaseElement(MHODHeaderSize, "mhod", MHODHeaderSize) {}
@@ -93,24 +132,16 @@ UnicodeMHOD::UnicodeMHOD(std::int32_t type)
 
 void UnicodeMHOD::ReadBody(DatabaseStream &body)
 {
-    const platform::ByteView &view = body.View();
-    // A text object too short for its string header holds no text.
-    if (!view.has(0, StringHeaderSize))
+    const auto text = ReadTextBody(body.View());
+    if (!text)
         return;
-    _position = view.i32le(0);
-    _dataSize = view.i32le(4);
-    _unk3 = view.i32le(8);
-    _unk4 = view.i32le(12);
-    // The stated length is clamped to the object: a longer claim never reads the next chunk.
-    const std::size_t room = view.size() - StringHeaderSize;
-    const std::size_t length = std::min<std::size_t>(static_cast<std::size_t>(std::max(_dataSize, 0)), room);
-    const platform::ByteView text = view.sub(StringHeaderSize, length);
-    if (_position == Utf8Encoding)
-        _data = text::sanitizeUtf8(std::string_view(reinterpret_cast<const char *>(text.bytes().data()), length));
-    else
-        _data = DecodeUtf16le(text);
-    if (room > length)
-        _unk5 = std::make_unique<std::vector<std::uint8_t>>(view.copy(StringHeaderSize + length, room - length));
+    _position = text->position;
+    _dataSize = text->dataSize;
+    _unk3 = text->unk3;
+    _unk4 = text->unk4;
+    AppendText(_data, *text);
+    if (!text->trailing.empty())
+        _unk5 = std::make_unique<std::vector<std::uint8_t>>(text->trailing.copy(0, text->trailing.size()));
 }
 
 MenuIndexMHOD::MenuIndexMHOD()
@@ -154,7 +185,7 @@ std::unique_ptr<BaseMHODElement> ReadMHOD(IMusicDatabaseDevice *, DatabaseStream
     DatabaseStream body = header.ReadHeader(stream);
     std::unique_ptr<BaseMHODElement> object;
     const std::int32_t type = header.Type();
-    if (isTextType(type))
+    if (IsTextType(type))
         object = std::make_unique<UnicodeMHOD>();
     else if (type == 52)
         object = std::make_unique<MenuIndexMHOD>();

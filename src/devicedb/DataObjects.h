@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -107,3 +108,21 @@ void ReadMHODs(IMusicDatabaseDevice *device, DatabaseStream &stream, std::int64_
 
 // Device text to UTF-8; lone surrogates and an odd last byte become U+FFFD.
 std::string DecodeUtf16le(const platform::ByteView &bytes);
+void AppendUtf16le(std::string &out, const platform::ByteView &bytes);
+
+// The body of a text data object: its string header and the text's bytes (the stated length
+// clamped to the object), and whatever follows the text inside the object.
+struct TextBody {
+    std::int32_t position = 0;  // the encoding: UnicodeMHOD::Utf8Encoding, else UTF-16LE
+    std::int32_t dataSize = 0;
+    std::int32_t unk3 = 0;
+    std::int32_t unk4 = 0;
+    platform::ByteView text;
+    platform::ByteView trailing;
+};
+// nullopt when the body is too short for the string header (such an object holds no text).
+std::optional<TextBody> ReadTextBody(const platform::ByteView &body);
+// Appends the text decoded as UTF-8; bad sequences become U+FFFD.
+void AppendText(std::string &out, const TextBody &body);
+// Whether a data object of this type holds a text.
+bool IsTextType(std::int32_t type);

@@ -2,14 +2,20 @@
 // A forward cursor over database bytes held in memory: the byte stream every chunk reader reads
 // from. The bytes are a bounded platform::ByteView, so no read can leave them; a reader that needs
 // more than remains gets a platform::ParseError naming the offset. Belongs to the parsing thread.
+// A stream may carry the reading worker's stop request; the readers test it between chunks.
 
 #include "platform/ByteView.h"
+#include "platform/Exceptions.h"
 
+#include <atomic>
 #include <cstddef>
+
+// The worker's stop request, read by the parsing thread; null when nobody can stop the read.
+using StopFlag = const std::atomic<bool> *;
 
 class DatabaseStream {
 public:
-    explicit DatabaseStream(platform::ByteView bytes) : m_view(bytes) {}
+    explicit DatabaseStream(platform::ByteView bytes, StopFlag stop = nullptr) : m_view(bytes), m_stop(stop) {}
 
     const platform::ByteView &View() const { return m_view; }
     std::size_t Position() const { return m_position; }
@@ -24,15 +30,24 @@ public:
         m_position = position;
     }
     void Skip(std::size_t count) { SetPosition(m_position + count); }
-    // A stream over the next count bytes, which this stream then stands after.
+    // A stream over the next count bytes, which this stream then stands after. It carries the
+    // same stop request.
     DatabaseStream Take(std::size_t count, const char *tag)
     {
-        DatabaseStream child(m_view.sub(m_position, count, tag));
+        DatabaseStream child(m_view.sub(m_position, count, tag), m_stop);
         m_position += count;
         return child;
+    }
+    StopFlag Stop() const { return m_stop; }
+    // A cancellation point between chunks: throws platform::Stopped once stop was requested.
+    void CheckStop() const
+    {
+        if (m_stop && m_stop->load(std::memory_order_relaxed))
+            throw platform::Stopped();
     }
 
 private:
     platform::ByteView m_view;
+    StopFlag m_stop = nullptr;
     std::size_t m_position = 0;
 };

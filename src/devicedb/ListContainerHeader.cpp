@@ -12,10 +12,6 @@ ListContainerHeader::ListContainerHeader() : BaseDatabaseElement(MhsdRequiredHea
 
 void ListContainerHeader::Read(IMusicDatabaseDevice *device, DatabaseStream &stream)
 {
-    const std::size_t start = stream.Position();
-    if (!ReadHeaderStart(stream, "mhsd"))
-        return;
-    stream.SetPosition(start);
     Chunk chunk = TakeChunk(stream, "mhsd", Frame::Sized);
     _valid = true;
     _type = static_cast<GlobalEnums::MHSDSectionType>(chunk.header.i32le(MhsdType));
@@ -30,17 +26,19 @@ void ListContainerHeader::Read(IMusicDatabaseDevice *device, DatabaseStream &str
     _childElement->Read(device, chunk.body);
 }
 
-std::int32_t ListContainerHeader::PeekType(const DatabaseStream &stream)
+std::optional<ListContainerHeader::SectionFrame> ListContainerHeader::PeekFrame(const platform::ByteView &view,
+                                                                        std::size_t offset)
 {
-    const platform::ByteView &view = stream.View();
-    const std::size_t at = stream.Position();
-    if (!view.has(at, MhsdType + 4) || view.tag4(at) != "mhsd")
-        return 0;
-    const std::int32_t headerSize = view.i32le(at + 4), sectionSize = view.i32le(at + 8);
-    if (headerSize < MhsdRequiredHeaderSize || sectionSize < headerSize ||
-        static_cast<std::size_t>(sectionSize) > stream.Remaining())
-        return 0;
-    return view.i32le(at + MhsdType);
+    if (!view.has(offset, FrameSize))
+        return std::nullopt;
+    ListContainerHeader header;
+    for (std::size_t i = 0; i < 4; ++i)
+        header._identifier[i] = static_cast<char>(view.u8(offset + i));
+    header._headerSize = view.i32le(offset + 4);
+    const std::int32_t sectionSize = view.i32le(offset + 8);
+    if (!header.ValidateHeader("mhsd") || sectionSize < header._headerSize)
+        return std::nullopt;
+    return SectionFrame{view.i32le(offset + MhsdType), static_cast<std::size_t>(sectionSize)};
 }
 
 void RawListContainer::Read(IMusicDatabaseDevice *, DatabaseStream &stream)

@@ -7,6 +7,7 @@
 #include "devicedb/GlobalEnums.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ListContainerHeader : public BaseDatabaseElement {
@@ -14,9 +15,9 @@ public:
     ListContainerHeader();
 
     // Reads the header and the body, which is bounded by the section's stated size; the stream
-    // then stands at the section's end. A wrong tag or short header reads 8 bytes and no body
-    // (Valid() false); a size outside the bytes left, or a damaged body, throws ParseError.
-    // The body object is set before it reads, so a body that failed half way keeps what it read.
+    // then stands at the section's end. A wrong tag, a short header, a size outside the bytes
+    // left or a damaged body throw ParseError (Valid() stays false for a bad header). The body
+    // object is set before it reads, so a body that failed half way keeps what it read.
     void Read(IMusicDatabaseDevice *device, DatabaseStream &stream) override;
 
     bool Valid() const { return _valid; }
@@ -24,8 +25,16 @@ public:
     BaseDatabaseElement *GetListContainer() const { return _childElement.get(); }
     // Drops the body (the root does so for a second playlist form nothing will show).
     void ReleaseBody() { _childElement.reset(); }
-    // The type of a valid section header at the stream's position, without reading it; 0 if none.
-    static std::int32_t PeekType(const DatabaseStream &stream);
+    // The first bytes of a section: enough to check its frame and learn its type and size.
+    static constexpr std::size_t FrameSize = 16;
+    struct SectionFrame {
+        std::int32_t type;
+        std::size_t size;
+    };
+    // The type and stated size of a section whose first FrameSize bytes stand at offset, without
+    // reading it; nullopt when they are not a section header (wrong tag, short header, a size
+    // below the header). Whether the size fits is the caller's question.
+    static std::optional<SectionFrame> PeekFrame(const platform::ByteView &view, std::size_t offset);
 
 private:
     GlobalEnums::MHSDSectionType _type{0};

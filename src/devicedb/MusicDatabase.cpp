@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 using platform::Error;
@@ -39,9 +40,10 @@ public:
         if (m_address != MAP_FAILED && m_size > 0)
             ::munmap(m_address, m_size);
     }
+    // Opens without following a final link or blocking on a FIFO; only a regular file is mapped.
     static platform::Result<std::unique_ptr<MappedDatabaseFile>> open(const platform::FolderItem &file)
     {
-        const int fd = ::open(file.path().c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = ::open(file.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0)
             return makeError(errno == ENOENT ? Error::Code::NotFound : Error::Code::Io,
                              std::string("database file cannot be opened: ") + std::strerror(errno), file.absolutePath());
@@ -133,6 +135,19 @@ platform::Result<std::unique_ptr<MappedDatabaseFile>> BaseDatabase::LoadDatabase
     if (!fileSystem.ParseDbFilesLocally())
         return MappedDatabaseFile::open(platform::FolderItem(_databaseFilePath));
 
+    // Refused before a byte is copied: a huge file would fill the data folder's disk first.
+    std::uint64_t length = 0;
+    try {
+        length = fileSystem.GetFileLength(_databaseFilePath);
+    } catch (const std::exception &e) {
+        return makeError(Error::Code::Io, std::string("database file cannot be measured: ") + e.what(),
+                         _databaseFilePath);
+    }
+    if (length > MaximumDatabaseFileSize)
+        return makeError(Error::Code::Refused,
+                         "database file larger than " + std::to_string(MaximumDatabaseFileSize) + " bytes",
+                         _databaseFilePath);
+
     const platform::FolderItem devices = _applicationData.child("Devices");
     if (auto made = devices.createAsFolder(true); !made)
         return made.error();
@@ -146,7 +161,11 @@ platform::Result<std::unique_ptr<MappedDatabaseFile>> BaseDatabase::LoadDatabase
             if (auto removed = stale.remove(); !removed)
                 return removed.error();
     try {
+        DatabaseStream(platform::ByteView(), _stop).CheckStop();
         fileSystem.CopyFileFromDevice(_databaseFilePath, partial);
+        DatabaseStream(platform::ByteView(), _stop).CheckStop();
+    } catch (const platform::Stopped &) {
+        return makeError(Error::Code::Stopped, "the database read was stopped", _databaseFilePath);
     } catch (const std::exception &e) {
         return makeError(Error::Code::Io, std::string("database file cannot be copied: ") + e.what(),
                          _databaseFilePath);
@@ -164,13 +183,17 @@ platform::Result<void> BaseDatabase::ReadDatabase(BaseDatabaseElement &root)
     auto file = LoadDatabaseFile();
     if (!file)
         return file.error();
-    const MappedDatabaseFile &mapped = *file.value();
-    auto *plainRoot = dynamic_cast<iTunesDBRoot *>(&root);
-    if (plainRoot)
-        plainRoot->SectionsConsumed = [&mapped](std::size_t offset) { mapped.release(offset); };
-    auto read = ReadTree(root, mapped.bytes());
-    if (plainRoot)
-        plainRoot->SectionsConsumed = nullptr;
+    return ReadMappedTree(root, *file.value());
+}
+
+platform::Result<void> BaseDatabase::ReadMappedTree(BaseDatabaseElement &root, const MappedDatabaseFile &file)
+{
+    auto *databaseRoot = dynamic_cast<iTunesDBRoot *>(&root);
+    if (databaseRoot)
+        databaseRoot->SectionsConsumed = [&file](std::size_t offset) { file.release(offset); };
+    auto read = ReadTree(root, file.bytes());
+    if (databaseRoot)
+        databaseRoot->SectionsConsumed = nullptr;
     return read;
 }
 
@@ -178,9 +201,11 @@ platform::Result<void> BaseDatabase::ReadTree(BaseDatabaseElement &root, std::sp
 {
     if (bytes.empty())
         return makeError(Error::Code::Damaged, "database file is empty", _databaseFilePath);
-    DatabaseStream stream{platform::ByteView(bytes)};
+    DatabaseStream stream{platform::ByteView(bytes), _stop};
     try {
         root.Read(_iPod, stream);
+    } catch (const platform::Stopped &) {
+        return makeError(Error::Code::Stopped, "the database read was stopped", _databaseFilePath);
     } catch (const platform::ParseError &e) {
         NoteDamage(e.what());
     } catch (const std::bad_alloc &) {
@@ -211,7 +236,9 @@ platform::Result<void> MusicDatabase::ChooseDatabaseFile()
         DeviceFileSystem &fileSystem = _iPod->FileSystem();
         const std::string folder = fileSystem.iTunesFolderPath();
         const std::string compressed = fileSystem.CombinePath(folder, CompressedName);
-        if (fileSystem.FileExists(compressed)) {
+        // Only a regular file that holds something hides the plain database: a file system gives
+        // no length for a link, a folder or a FIFO, and an empty compressed file holds no tracks.
+        if (fileSystem.FileExists(compressed) && fileSystem.GetFileLength(compressed) > 0) {
             _databaseFilePath = compressed;
             return {};
         }
@@ -224,8 +251,9 @@ platform::Result<void> MusicDatabase::ChooseDatabaseFile()
     return {};
 }
 
-platform::Result<void> MusicDatabase::Parse()
+platform::Result<void> MusicDatabase::Parse(StopFlag stop)
 {
+    _stop = stop;
     if (auto chosen = ChooseDatabaseFile(); !chosen)
         return chosen;
     if (IsCompressedPath(_databaseFilePath))
@@ -242,19 +270,40 @@ bool MusicDatabase::IsCompressedPath(const std::string &path)
     return text::endsWithIgnoreCase(path, CompressedName);
 }
 
-platform::Result<std::unique_ptr<MusicDatabase>> MusicDatabase::FromBytes(std::span<const std::byte> bytes,
-                                                                          bool compressed)
+platform::Result<std::unique_ptr<MusicDatabase>>
+MusicDatabase::ReadDetached(bool compressed, StopFlag stop, const std::function<platform::Result<void>(MusicDatabase &)> &read)
 {
     std::unique_ptr<MusicDatabase> database(new MusicDatabase());
+    database->_stop = stop;
     if (compressed)
         database->DatabaseRoot = std::make_shared<iTunesCDBRoot>();
     else
         database->DatabaseRoot = std::make_shared<iTunesDBRoot>();
-    if (auto read = database->ReadTree(*database->DatabaseRoot, bytes); !read)
-        return read.error();
+    if (auto done = read(*database); !done)
+        return done.error();
     if (auto taken = database->TakeLists(); !taken)
         return taken.error();
     return database;
+}
+
+platform::Result<std::unique_ptr<MusicDatabase>> MusicDatabase::FromBytes(std::span<const std::byte> bytes,
+                                                                          bool compressed, StopFlag stop)
+{
+    return ReadDetached(compressed, stop, [&](MusicDatabase &database) {
+        return database.ReadTree(*database.DatabaseRoot, bytes);
+    });
+}
+
+platform::Result<std::unique_ptr<MusicDatabase>> MusicDatabase::FromFile(const platform::FolderItem &file,
+                                                                         StopFlag stop)
+{
+    auto mapped = MappedDatabaseFile::open(file);
+    if (!mapped)
+        return mapped.error();
+    return ReadDetached(IsCompressedPath(file.name()), stop, [&](MusicDatabase &database) {
+        database._databaseFilePath = file.absolutePath();
+        return database.ReadMappedTree(*database.DatabaseRoot, *mapped.value());
+    });
 }
 
 platform::Result<void> MusicDatabase::TakeLists()

@@ -9,6 +9,7 @@
 #include "platform/Result.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -44,11 +45,13 @@ public:
 
     // Gets a readable copy of the database file, reads the whole tree into root and removes the
     // copy again on every path out. Errors about the file itself (missing, cannot be copied or
-    // read, too large) are returned; damage in the tree is handled as by ReadTree.
+    // read, longer than MaximumDatabaseFileSize, which is checked before anything is copied) are
+    // returned; damage in the tree is handled as by ReadTree.
     platform::Result<void> ReadDatabase(BaseDatabaseElement &root);
     // Reads the tree from bytes. A failure of the tree read is reported to the usage log
     // ("BaseDatabase.ReadDatabaseError", with the reason) and kept as Damage(); the sections read
-    // before it stay in root. An empty input is an error, not damage.
+    // before it stay in root. An empty input is an error, not damage; a stop request ends the
+    // read with Stopped (not damage, no report).
     platform::Result<void> ReadTree(BaseDatabaseElement &root, std::span<const std::byte> bytes);
     const std::optional<DatabaseDamage> &Damage() const { return _damage; }
 
@@ -64,8 +67,12 @@ protected:
 
     IMusicDatabaseDevice *_iPod;
     platform::FolderItem _applicationData;
+    StopFlag _stop = nullptr;
     std::string _databaseFilePath;
     std::optional<DatabaseDamage> _damage;
+
+    // Reads the tree from a mapped file, handing its pages back as the reader passes them.
+    platform::Result<void> ReadMappedTree(BaseDatabaseElement &root, const MappedDatabaseFile &file);
 
 private:
     platform::Result<std::unique_ptr<MappedDatabaseFile>> LoadDatabaseFile();
@@ -77,14 +84,21 @@ public:
     explicit MusicDatabase(IMusicDatabaseDevice &device);
     MusicDatabase(IMusicDatabaseDevice &device, platform::FolderItem applicationData);
 
-    // Chooses the file, reads it and resolves the playlists. On success TracksList, PlaylistsList
-    // and DatabaseRoot are set; when Damage() is set the database was read only in part (the
-    // tracks and playlists before the damage are there; a missing playlist section gives an
-    // empty list). Fails with NotFound (no database file), Io (copy or read failed), or Damaged
-    // (empty, not a database, no readable track section).
-    platform::Result<void> Parse();
-    // The same from bytes already in memory, without a device (tests, fuzzing, benchmarks, tools).
-    static platform::Result<std::unique_ptr<MusicDatabase>> FromBytes(std::span<const std::byte> bytes, bool compressed);
+    // Chooses the file ("iTunesCDB" only when it is a regular file that holds something, else
+    // "iTunesDB"), reads it and resolves the playlists. On success TracksList, PlaylistsList and
+    // DatabaseRoot are set; when Damage() is set the database was read only in part (the tracks
+    // and playlists before the damage are there; a missing playlist section gives an empty list).
+    // Fails with NotFound (no database file), Io (copy or read failed), Refused (file too large),
+    // Damaged (empty, not a database, no readable track section) or Stopped: stop, when given, is
+    // the opening worker's stop request, tested before and after the copy and between chunks.
+    platform::Result<void> Parse(StopFlag stop = nullptr);
+    // The same from bytes already in memory, without a device (tests, fuzzing, benchmarks).
+    static platform::Result<std::unique_ptr<MusicDatabase>> FromBytes(std::span<const std::byte> bytes, bool compressed,
+                                                                       StopFlag stop = nullptr);
+    // The same from a database file read where it lies, loaded as a device's local copy is
+    // (tools). A name ending in "iTunesCDB" (any letter case) is read as the compressed form.
+    static platform::Result<std::unique_ptr<MusicDatabase>> FromFile(const platform::FolderItem &file,
+                                                                      StopFlag stop = nullptr);
     static bool IsCompressedPath(const std::string &path);
 
     std::shared_ptr<TrackList> TracksList;
@@ -93,6 +107,9 @@ public:
 
 private:
     MusicDatabase() : BaseDatabase(nullptr, {}) {}
+    // A database without a device, filled by read.
+    static platform::Result<std::unique_ptr<MusicDatabase>>
+    ReadDetached(bool compressed, StopFlag stop, const std::function<platform::Result<void>(MusicDatabase &)> &read);
     platform::Result<void> ChooseDatabaseFile();
     // Takes the lists from a read root and resolves the playlists.
     platform::Result<void> TakeLists();

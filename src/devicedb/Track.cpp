@@ -7,7 +7,8 @@ namespace {
 
 // Layout of the "mhit" header: offsets from the chunk's first byte.
 namespace mhit {
-constexpr std::int32_t RequiredHeaderSize = 258;
+// libgpod refuses a track header below 0x9c bytes too: the oldest devices write 156.
+constexpr std::int32_t RequiredHeaderSize = Track::MinimumHeaderSize;
 constexpr std::int32_t DefaultHeaderSize = 388;
 constexpr std::size_t DataObjectCount = 12, Id = 16, Visible = 20, FileType = 24, Type = 28, Compilation = 30,
                       Rating = 31, DateLastModified = 32, FileSize = 36, TrackLength = 40, TrackNumber = 44,
@@ -17,68 +18,117 @@ constexpr std::size_t DataObjectCount = 12, Id = 16, Visible = 20, FileType = 24
                       ArtworkCount = 124, HasArtwork = 164, SkipWhenShuffling = 165, RememberPosition = 166,
                       PodcastFlag = 167, DbId2 = 168, HasLyrics = 176, IsVideoFile = 177, MediaType = 208,
                       HasGaplessData = 256, ArtworkIdLink = 352;
-// The artwork link is a whole word: it is there only when the header reaches past its last byte.
-constexpr std::int32_t ArtworkIdLinkEnd = ArtworkIdLink + 4;
 } // namespace mhit
+
+constexpr std::size_t MHODHeaderSize = 24;
+
+// A field of an older, shorter header is read only when the header reaches past its last byte;
+// otherwise it keeps its default.
+template <typename T>
+T field(const platform::ByteView &header, std::size_t offset, T fallback)
+{
+    if (!header.has(offset, sizeof(T)))
+        return fallback;
+    if constexpr (sizeof(T) == 1)
+        return static_cast<T>(header.u8(offset));
+    else if constexpr (sizeof(T) == 2)
+        return static_cast<T>(header.u16le(offset));
+    else if constexpr (sizeof(T) == 4)
+        return static_cast<T>(header.u32le(offset));
+    else
+        return static_cast<T>(header.u64le(offset));
+}
+
+int textSlot(std::int32_t type)
+{
+    for (std::size_t i = 0; i < Track::TextTypes.size(); ++i)
+        if (Track::TextTypes[i] == type)
+            return static_cast<int>(i);
+    return -1;
+}
 
 } // namespace
 
 Track::Track() : BaseDatabaseElement(mhit::RequiredHeaderSize, "mhit", mhit::DefaultHeaderSize) {}
 
-void Track::Read(IMusicDatabaseDevice *device, DatabaseStream &stream)
+void Track::Read(IMusicDatabaseDevice *, DatabaseStream &stream)
 {
     Chunk chunk = TakeChunk(stream, "mhit", Frame::Sized);
     const platform::ByteView &h = chunk.header;
-    _dataObjectCount = h.i32le(mhit::DataObjectCount);
-    _id = h.i32le(mhit::Id);
-    _visible = h.i32le(mhit::Visible);
-    _fileType = h.i32le(mhit::FileType);
-    _type = h.u16le(mhit::Type);
-    _compilationFlag = h.u8(mhit::Compilation);
-    _rating = iPodRating(h.u8(mhit::Rating));
-    _dateLastModified = iPodDateTime(h.u32le(mhit::DateLastModified));
-    _fileSize = iPodTrackSize(h.u32le(mhit::FileSize));
-    _trackLength = iPodTrackLength(h.u32le(mhit::TrackLength));
-    _trackNumber = h.u32le(mhit::TrackNumber);
-    _albumTrackCount = h.u32le(mhit::AlbumTrackCount);
-    _year = h.u32le(mhit::Year);
-    _bitrate = h.u32le(mhit::Bitrate);
-    _sampleRate = h.u32le(mhit::SampleRate);
-    _volumeAdjustment = h.i32le(mhit::VolumeAdjustment);
-    _playCount = h.i32le(mhit::PlayCount);
-    _playCount2 = h.i32le(mhit::PlayCount2);
-    _dateLastPlayed = iPodDateTime(h.u32le(mhit::DateLastPlayed));
-    _discNumber = h.u32le(mhit::DiscNumber);
-    _totalDiscCount = h.u32le(mhit::TotalDiscCount);
-    _userId = h.i32le(mhit::UserId);
-    _dateAdded = iPodDateTime(h.u32le(mhit::DateAdded));
-    _bookmarkTime = h.u32le(mhit::BookmarkTime);
-    _dbId = static_cast<std::int64_t>(h.u64le(mhit::DbId));
-    _isChecked = h.u8(mhit::IsChecked) != 0;
-    _bpm = static_cast<std::int16_t>(h.u16le(mhit::Bpm));
-    _artworkCount = static_cast<std::int16_t>(h.u16le(mhit::ArtworkCount));
-    _hasArtwork = h.u8(mhit::HasArtwork);
-    _skipWhenShuffling = h.u8(mhit::SkipWhenShuffling) != 0;
-    _rememberPlaybackPosition = h.u8(mhit::RememberPosition) != 0;
-    _podcastFlag = h.u8(mhit::PodcastFlag) != 0;
-    _dbId2 = h.u64le(mhit::DbId2);
-    _hasLyrics = h.u8(mhit::HasLyrics) != 0;
-    _isVideoFile = h.u8(mhit::IsVideoFile) != 0;
-    _mediaType = h.i32le(mhit::MediaType);
-    _hasGaplessData = static_cast<std::int16_t>(h.u16le(mhit::HasGaplessData));
-    if (_headerSize >= mhit::ArtworkIdLinkEnd)
-        _artworkIdLink = h.u32le(mhit::ArtworkIdLink);
-    MHODFactory::ReadMHODs(device, chunk.body, _dataObjectCount, _childSections);
+    _dataObjectCount = field<std::int32_t>(h, mhit::DataObjectCount, 0);
+    _id = field<std::int32_t>(h, mhit::Id, 0);
+    _visible = field<std::int32_t>(h, mhit::Visible, _visible);
+    _fileType = field<std::int32_t>(h, mhit::FileType, 0);
+    _type = field<std::uint16_t>(h, mhit::Type, 0);
+    _compilationFlag = field<std::uint8_t>(h, mhit::Compilation, 0);
+    _rating = iPodRating(field<std::uint8_t>(h, mhit::Rating, 0));
+    _dateLastModified = iPodDateTime(field<std::uint32_t>(h, mhit::DateLastModified, 0));
+    _fileSize = iPodTrackSize(field<std::uint32_t>(h, mhit::FileSize, 0));
+    _trackLength = iPodTrackLength(field<std::uint32_t>(h, mhit::TrackLength, 0));
+    _trackNumber = field<std::uint32_t>(h, mhit::TrackNumber, 0);
+    _albumTrackCount = field<std::uint32_t>(h, mhit::AlbumTrackCount, 0);
+    _year = field<std::uint32_t>(h, mhit::Year, 0);
+    _bitrate = field<std::uint32_t>(h, mhit::Bitrate, 0);
+    _sampleRate = field<std::uint32_t>(h, mhit::SampleRate, 0);
+    _volumeAdjustment = field<std::int32_t>(h, mhit::VolumeAdjustment, 0);
+    _playCount = field<std::int32_t>(h, mhit::PlayCount, 0);
+    _playCount2 = field<std::int32_t>(h, mhit::PlayCount2, 0);
+    _dateLastPlayed = iPodDateTime(field<std::uint32_t>(h, mhit::DateLastPlayed, 0));
+    _discNumber = field<std::uint32_t>(h, mhit::DiscNumber, 0);
+    _totalDiscCount = field<std::uint32_t>(h, mhit::TotalDiscCount, 0);
+    _userId = field<std::int32_t>(h, mhit::UserId, 0);
+    _dateAdded = iPodDateTime(field<std::uint32_t>(h, mhit::DateAdded, 0));
+    _bookmarkTime = field<std::uint32_t>(h, mhit::BookmarkTime, 0);
+    _dbId = field<std::int64_t>(h, mhit::DbId, 0);
+    _isChecked = field<std::uint8_t>(h, mhit::IsChecked, 0) != 0;
+    _bpm = field<std::int16_t>(h, mhit::Bpm, 0);
+    _artworkCount = field<std::int16_t>(h, mhit::ArtworkCount, 0);
+    _hasArtwork = field<std::uint8_t>(h, mhit::HasArtwork, 0);
+    _skipWhenShuffling = field<std::uint8_t>(h, mhit::SkipWhenShuffling, 0) != 0;
+    _rememberPlaybackPosition = field<std::uint8_t>(h, mhit::RememberPosition, 0) != 0;
+    _podcastFlag = field<std::uint8_t>(h, mhit::PodcastFlag, 0) != 0;
+    _dbId2 = field<std::uint64_t>(h, mhit::DbId2, 0);
+    _hasLyrics = field<std::uint8_t>(h, mhit::HasLyrics, 0) != 0;
+    _isVideoFile = field<std::uint8_t>(h, mhit::IsVideoFile, 0) != 0;
+    _mediaType = field<std::int32_t>(h, mhit::MediaType, 0);
+    _hasGaplessData = field<std::int16_t>(h, mhit::HasGaplessData, 0);
+    _artworkIdLink = field<std::uint32_t>(h, mhit::ArtworkIdLink, 0);
+    ReadTexts(chunk.body);
 }
 
-std::string Track::GetDataElement(std::int32_t type) const
+void Track::ReadTexts(DatabaseStream &body)
 {
-    return BaseDatabaseElement::GetDataElement(_childSections, type);
+    const std::uint32_t count = CheckedCount(body, _dataObjectCount, MHODHeaderSize, "data object");
+    for (std::uint32_t i = 0; i < count; ++i) {
+        BaseMHODElement object;
+        DatabaseStream objectBody = object.ReadHeader(body);
+        const int slot = textSlot(object.Type());
+        if (slot < 0 || (_textsSeen & (1u << slot)))
+            continue;
+        // The first text object of a type answers for it, even when it holds no text.
+        _textsSeen |= static_cast<std::uint8_t>(1u << slot);
+        if (const auto text = ReadTextBody(objectBody.View())) {
+            const std::size_t offset = _texts.size();
+            AppendText(_texts, *text);
+            _textSpans[static_cast<std::size_t>(slot)] = {static_cast<std::uint32_t>(offset),
+                                                          static_cast<std::uint32_t>(_texts.size() - offset)};
+        }
+    }
+    _texts.shrink_to_fit();
+}
+
+std::string_view Track::Text(std::int32_t type) const
+{
+    const int slot = textSlot(type);
+    if (slot < 0)
+        return {};
+    const TextSpan span = _textSpans[static_cast<std::size_t>(slot)];
+    return std::string_view(_texts).substr(span.offset, span.length);
 }
 
 std::string Track::FilePath() const
 {
-    std::string path = GetDataElement(2);
+    std::string path(Text(2));
     if (!path.empty() && path.front() == ':')
         path.erase(0, 1);
     return path;
@@ -91,9 +141,9 @@ std::string orFallback(std::string value, const char *fallback)
 }
 } // namespace
 
-std::string Track::Artist() const { return orFallback(GetDataElement(4), "Unknown Artist"); }
-std::string Track::Album() const { return orFallback(GetDataElement(3), "Unknown Album"); }
-std::string Track::Genre() const { return orFallback(GetDataElement(5), "Unknown Genre"); }
+std::string Track::Artist() const { return orFallback(std::string(Text(4)), "Unknown Artist"); }
+std::string Track::Album() const { return orFallback(std::string(Text(3)), "Unknown Album"); }
+std::string Track::Genre() const { return orFallback(std::string(Text(5)), "Unknown Genre"); }
 
 platform::Result<platform::FolderItem> Track::FolderItem(const platform::FolderItem &root) const
 {

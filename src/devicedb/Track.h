@@ -2,7 +2,8 @@
 // One media file on the device as its music database describes it: the reader of one "mhit"
 // chunk and the read-only model the pages and the copy engine work on. Built by TrackList on the
 // parsing thread, shared (std::shared_ptr) with playlists, pages and the copy engine, never
-// changed after Read, so any thread may read it.
+// changed after Read, so any thread may read it. A library holds tens of thousands of tracks, so
+// a track keeps the texts it shows in one buffer and no object per data object.
 
 #include "devicedb/DataObjects.h"
 #include "devicedb/GlobalEnums.h"
@@ -10,15 +11,19 @@
 #include "platform/FolderItem.h"
 #include "platform/Result.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class Track : public BaseDatabaseElement {
 public:
     Track();
 
     // Reads one "mhit" chunk at the stream's position with its data objects; the stream then
-    // stands at the chunk's start plus its stated size. Throws ParseError on a damaged chunk.
+    // stands at the chunk's start plus its stated size. Headers from MinimumHeaderSize bytes are
+    // read (older devices write 156 and 244): a field the header does not reach keeps its
+    // default. Throws ParseError on a damaged chunk.
     void Read(IMusicDatabaseDevice *device, DatabaseStream &stream) override;
 
     std::int32_t Id() const { return _id; }
@@ -26,12 +31,12 @@ public:
     const iPodTrackSize &FileSize() const { return _fileSize; }
     // The location without its one leading ":" ("iPod_Control:Music:F00:ABCD.mp3"), "" if none.
     std::string FilePath() const;
-    std::string Title() const { return GetDataElement(1); }
+    std::string Title() const { return std::string(Text(1)); }
     std::string Artist() const;       // "Unknown Artist" when empty
     std::string Album() const;        // "Unknown Album" when empty
     std::string Genre() const;        // "Unknown Genre" when empty
-    std::string Composer() const { return GetDataElement(12); }
-    std::string AlbumArtist() const { return GetDataElement(22); }
+    std::string Composer() const { return std::string(Text(12)); }
+    std::string AlbumArtist() const { return std::string(Text(22)); }
     std::uint32_t TrackNumber() const { return _trackNumber; }
     std::uint32_t DiscNumber() const { return _discNumber; }
     std::uint32_t Year() const { return _year; }
@@ -48,15 +53,28 @@ public:
     const iPodDateTime &DateAdded() const { return _dateAdded; }
     std::uint32_t ArtworkIdLink() const { return _artworkIdLink; }
     std::int64_t DbId() const { return _dbId; }
-    const MHODArray &DataObjects() const { return _childSections; }
+    // The text of the first text data object of that type, as stored ("" when there is none), for
+    // the types the accessors show (TextTypes); "" for any other type. Valid while the track lives.
+    std::string_view Text(std::int32_t type) const;
+
+    // The text types a track keeps: title, location, album, artist, genre, composer, album artist.
+    static constexpr std::array<std::int32_t, 7> TextTypes{1, 2, 3, 4, 5, 12, 22};
+    static constexpr std::int32_t MinimumHeaderSize = 156;
 
     bool _isChecked = false;
 
 private:
-    // The text of the first text data object of that type; "" when there is none.
-    std::string GetDataElement(std::int32_t type) const;
+    struct TextSpan {
+        std::uint32_t offset = 0;
+        std::uint32_t length = 0;
+    };
+    void ReadTexts(DatabaseStream &body);
 
-    MHODArray _childSections;
+    // The kept texts one after another, and where each lies, in the order of TextTypes; a bit of
+    // _textsSeen is set once the first object of that type was read, so later ones are passed over.
+    std::string _texts;
+    std::array<TextSpan, TextTypes.size()> _textSpans{};
+    std::uint8_t _textsSeen = 0;
     std::int32_t _visible = 1;
     iPodRating _rating;
     iPodDateTime _dateLastModified;

@@ -4,8 +4,8 @@
 
 namespace {
 constexpr std::int32_t MhltRequiredHeaderSize = 12;
-// The smallest track chunk a device writes: the fixed fields up to offset 258.
-constexpr std::size_t MinimumTrackSize = 258;
+// The smallest track chunk a device writes: the oldest, shortest header.
+constexpr std::size_t MinimumTrackSize = Track::MinimumHeaderSize;
 } // namespace
 
 TrackList::TrackList() : BaseDatabaseElement(MhltRequiredHeaderSize, "") {}

@@ -12,8 +12,6 @@ constexpr std::int32_t RequiredHeaderSize = 50;
 constexpr std::size_t SectionSize = 8, Unk1 = 12, VersionNumber = 16, ListContainerCount = 20, Id = 24,
                       HashingScheme = 48;
 } // namespace mhbd
-// What the root steps over after a section header it cannot read: the tag and size words.
-constexpr std::size_t FailedSectionStep = 8;
 } // namespace
 
 iTunesDBRoot::iTunesDBRoot() : BaseDatabaseElement(mhbd::RequiredHeaderSize, "mhbd") {}
@@ -37,43 +35,61 @@ bool iTunesDBRoot::ReadRootHeader(DatabaseStream &stream)
     return true;
 }
 
-void iTunesDBRoot::ReleaseSecondPlaylistForm()
+void iTunesDBRoot::CountSection(const DatabaseStream &stream, std::size_t at)
 {
-    for (const auto &section : _childSections)
-        if (section->Valid() && section->Type() == GlobalEnums::MHSDSectionType::PlaylistListV2Section)
-            section->ReleaseBody();
+    stream.CheckStop();
+    if (_childSections.size() >= MaximumSectionCount)
+        stream.View().fail(at, "more than " + std::to_string(MaximumSectionCount) + " sections");
 }
 
-void iTunesDBRoot::ReadSections(IMusicDatabaseDevice *device, DatabaseStream &sections, bool fromFile)
+void iTunesDBRoot::ReadSection(IMusicDatabaseDevice *device, DatabaseStream &stream)
 {
     using enum GlobalEnums::MHSDSectionType;
-    while (!sections.AtEnd()) {
-        const std::size_t start = sections.Position();
-        // Once a first playlist form is coming, the second form can never be shown: free it
-        // before the first is read, so a large library holds only one of them at a time.
-        if (ListContainerHeader::PeekType(sections) == static_cast<std::int32_t>(PlaylistListSection))
-            ReleaseSecondPlaylistForm();
-        _childSections.push_back(std::make_unique<ListContainerHeader>());
-        ListContainerHeader &section = *_childSections.back();
-        section.Read(device, sections);
-        if (section.Valid() && section.Type() == PlaylistListV2Section && GetChildSection(PlaylistListSection))
-            section.ReleaseBody();
-        if (!section.Valid()) {
-            // Devices do not write such a header; step over its first words and look again.
-            _warnings.push_back("section header at offset " + std::to_string(sections.View().baseOffset() + start) +
-                                " is not \"mhsd\"; skipped " + std::to_string(FailedSectionStep) + " bytes");
-            sections.SetPosition(start + FailedSectionStep);
-        }
-        if (fromFile && SectionsConsumed)
-            SectionsConsumed(sections.Position());
+    // Once a first playlist form is coming, the second form can never be shown: free it before
+    // the first is read, so a large library holds only one of them at a time.
+    if (const auto frame = ListContainerHeader::PeekFrame(stream.View(), stream.Position()))
+        if (frame->type == static_cast<std::int32_t>(PlaylistListSection) && _firstPlaylistsV2 && !_firstPlaylists)
+            _firstPlaylistsV2->ReleaseBody();
+    _childSections.push_back(std::make_unique<ListContainerHeader>());
+    ListContainerHeader &section = *_childSections.back();
+    try {
+        section.Read(device, stream);
+    } catch (...) {
+        // A header that was no section header leaves nothing behind; a section whose body failed
+        // half way keeps what it read.
+        if (!section.Valid())
+            _childSections.pop_back();
+        throw;
     }
+    ListContainerHeader **first = nullptr;
+    switch (section.Type()) {
+    case TrackListSection: first = &_firstTracks; break;
+    case PlaylistListSection: first = &_firstPlaylists; break;
+    case PlaylistListV2Section: first = &_firstPlaylistsV2; break;
+    default: return;
+    }
+    if (*first) {
+        section.ReleaseBody();  // a lookup returns the first of its type only
+        return;
+    }
+    *first = &section;
+    if (_firstPlaylists && _firstPlaylistsV2)
+        _firstPlaylistsV2->ReleaseBody();
 }
 
 void iTunesDBRoot::Read(IMusicDatabaseDevice *device, DatabaseStream &stream)
 {
     if (!ReadRootHeader(stream))
         return;
-    ReadSections(device, stream, true);
+    // Sections follow one another to the end of the file; anything there that is not a section
+    // header is damage, and the read stops (stepping on through it would hold a placeholder for
+    // every few bytes of it).
+    while (!stream.AtEnd()) {
+        CountSection(stream, stream.Position());
+        ReadSection(device, stream);
+        if (SectionsConsumed)
+            SectionsConsumed(stream.Position());
+    }
 }
 
 ListContainerHeader *iTunesDBRoot::GetChildSection(GlobalEnums::MHSDSectionType type) const
@@ -103,9 +119,32 @@ void iTunesCDBRoot::Read(IMusicDatabaseDevice *device, DatabaseStream &stream)
     const std::size_t stated = _sectionSize > 0 ? static_cast<std::size_t>(_sectionSize) : 0;
     const std::size_t end = std::clamp(stated, headerEnd, stream.Length());
     DatabaseStream body = stream.Take(end - headerEnd, "compressed body");
-    auto inflated = InflateZlib(body.View().bytes());
-    if (!inflated)
-        body.View().fail(0, inflated.error().message);
-    DatabaseStream sections(platform::ByteView(std::as_bytes(std::span(inflated.value())), 0, "inflated body"));
-    ReadSections(device, sections, false);
+    ZlibReader inflater(body.View().bytes());
+    auto inflate = [&](std::vector<std::uint8_t> &into, std::size_t count) {
+        if (auto read = inflater.Read(into, count); !read)
+            body.View().fail(inflater.Consumed(), read.error().message);
+    };
+    // One section inflated at a time: its frame first, checked before the rest is inflated.
+    std::vector<std::uint8_t> section;
+    std::size_t offset = 0;  // of the section in the inflated bytes
+    for (;;) {
+        section.clear();
+        inflate(section, ListContainerHeader::FrameSize);
+        if (section.empty())
+            break;
+        CountSection(body, offset);
+        const platform::ByteView frameView(std::as_bytes(std::span(section)), offset, "inflated body");
+        const auto frame = ListContainerHeader::PeekFrame(frameView, 0);
+        if (!frame)
+            frameView.fail(0, "inflated bytes at offset " + std::to_string(offset) + " are not a section header");
+        inflate(section, frame->size - std::min(frame->size, section.size()));
+        if (section.size() < frame->size)
+            frameView.fail(0, "inflated body ends inside a section of " + std::to_string(frame->size) + " bytes");
+        DatabaseStream sectionStream(platform::ByteView(std::as_bytes(std::span(section)), offset, "inflated body"),
+                                     stream.Stop());
+        ReadSection(device, sectionStream);
+        offset += section.size();
+        if (SectionsConsumed)
+            SectionsConsumed(headerEnd + inflater.Consumed());
+    }
 }

@@ -20,8 +20,10 @@ public:
     ~iTunesDBRoot() override;
 
     // Reads the root header and every section up to the end of the bytes. A root that fails its
-    // check reads nothing (Valid() false). A damaged section throws ParseError; the sections read
-    // before it stay, and so does the one being read with whatever its body had read.
+    // check reads nothing (Valid() false). A damaged section, a section header that is not one,
+    // or more sections than MaximumSectionCount throw ParseError: the sections read before stay,
+    // and so does the one being read with whatever its body had read. A stop request between
+    // sections or children throws platform::Stopped.
     void Read(IMusicDatabaseDevice *device, DatabaseStream &stream) override;
 
     bool Valid() const { return _valid; }
@@ -33,18 +35,19 @@ public:
     // The playlists of the first type-2 section, else of the first type-3 section; null if neither.
     // The type-3 body is read (and its damage reported) but not kept when a type-2 section exists.
     std::shared_ptr<PlaylistList> GetPlaylistList() const;
-    // Told, after each section read from the file itself, the offset before which nothing will be
-    // read again (the loader hands those pages back). Not called for a compressed body.
+    // Told, after each section, the offset in the file before which nothing will be read again
+    // (the loader hands those pages back).
     std::function<void(std::size_t)> SectionsConsumed;
-    // Things the reader passed over without giving up, for the log and the tests.
-    const std::vector<std::string> &Warnings() const { return _warnings; }
 
 protected:
     // Reads the header fields; false when the root fails its check. Leaves the stream at the
     // header's end.
     bool ReadRootHeader(DatabaseStream &stream);
-    void ReadSections(IMusicDatabaseDevice *device, DatabaseStream &sections, bool fromFile);
-    void ReleaseSecondPlaylistForm();
+    // Reads one section at the stream's position and keeps its body only where a lookup can
+    // reach it.
+    void ReadSection(IMusicDatabaseDevice *device, DatabaseStream &stream);
+    // Counts one more section against MaximumSectionCount; at is the offset for the message.
+    void CountSection(const DatabaseStream &stream, std::size_t at);
 
     bool _valid = false;
     std::int32_t _unk1 = 0;
@@ -53,12 +56,21 @@ protected:
     std::uint64_t _id = 0;
     std::int16_t _hashingScheme = 0;
     std::vector<std::unique_ptr<ListContainerHeader>> _childSections;
-    std::vector<std::string> _warnings;
+    // The first valid section of each type that a lookup returns; later ones of the same type,
+    // and the second playlist form once the first exists, lose their bodies as they are read.
+    ListContainerHeader *_firstTracks = nullptr;
+    ListContainerHeader *_firstPlaylists = nullptr;
+    ListContainerHeader *_firstPlaylistsV2 = nullptr;
 };
 
+// Devices write about ten sections (tracks, two playlist forms, albums, artists, podcasts and a
+// few more); a file with far more is damaged or crafted, and each section costs memory.
+constexpr std::size_t MaximumSectionCount = 256;
+
 // The compressed file ("iTunesCDB"): the same root header, then one zlib stream whose inflated
-// bytes are the sections. The body is inflated in memory up to MaximumInflatedSize; a zlib
-// error, a body that ends early or one that inflates past the ceiling throws ParseError.
+// bytes are the sections. The body is inflated one section at a time (only that section is held
+// inflated), up to MaximumInflatedSize in all; a zlib error, a body that ends early or inside a
+// section, or one that inflates past the ceiling throws ParseError.
 class iTunesCDBRoot : public iTunesDBRoot {
 public:
     void Read(IMusicDatabaseDevice *device, DatabaseStream &stream) override;

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 using platform::FolderItem;
 
@@ -119,6 +121,31 @@ TEST(iPod, VolumeWithoutAReadableDatabaseGivesAnErrorAndNoObject)
         ASSERT_FALSE(opened.ok());
         EXPECT_FALSE(opened.error().message.empty());
         EXPECT_EQ(volume.data.child("Devices").count(), 0u);
+    }
+}
+
+// Only a regular compressed file hides the plain database; anything else of that name is passed
+// over, whatever it is.
+TEST(iPod, OnlyARegularFileNamediTunesCDBHidesThePlainDatabase)
+{
+    const struct {
+        const char *what;
+        std::function<void(const fs::path &)> make;
+    } cases[] = {
+        {"link to a file outside the volume", [](const fs::path &at) { fs::create_symlink("/etc/hostname", at); }},
+        {"link to the plain database", [](const fs::path &at) { fs::create_symlink("iTunesDB", at); }},
+        {"dangling link", [](const fs::path &at) { fs::create_symlink("nowhere", at); }},
+        {"folder", [](const fs::path &at) { fs::create_directory(at); }},
+        {"FIFO", [](const fs::path &at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+        {"empty file", [](const fs::path &at) { support::writeFile(at, std::string()); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        DemoVolume volume;
+        c.make(volume.root / "iPod_Control" / "iTunes" / "iTunesCDB");
+        auto opened = iPod::CreateiPod(FolderItem(volume.root), volume.data);
+        ASSERT_TRUE(opened.ok()) << opened.error().describe();
+        EXPECT_EQ(opened.value()->Tracks()->Count(), volume.written.tracks.size());
     }
 }
 

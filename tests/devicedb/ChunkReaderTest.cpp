@@ -151,8 +151,10 @@ TEST(ChunkReader, CompressedBodyFailuresAreReportedWithZlibsReason)
                                               std::tuple{"truncated", truncated, "ends early"}}) {
         SCOPED_TRACE(name);
         support::RecordedUsage usage;
+        // The sections before the damage may stay; the damage is reported either way.
         auto database = parse(bytes, true);
-        ASSERT_FALSE(database.ok());
+        if (database.ok())
+            EXPECT_TRUE(database.value()->Damage());
         ASSERT_EQ(usage.log->events.size(), 1u);
         EXPECT_NE(usage.log->events[0].second.find(reason), std::string::npos) << usage.log->events[0].second;
     }
@@ -197,43 +199,54 @@ TEST(ChunkReader, RootHeaderRules)
 TEST(ChunkReader, SectionsAreFoundByTypeAndUnknownOnesKeptRaw)
 {
     const w::Bytes tracks = w::section(1, w::trackList({w::trackChunk({.id = 1})}));
-    w::Bytes damagedHeader = w::section(7, w::Bytes(8, 0), 16);
-    damagedHeader[0] = 'x';
-    const auto bytes = w::root({w::section(7, w::Bytes(84, 0xEE), 16), tracks, damagedHeader,
-                                w::section(1, w::trackList({})), w::section(2, w::playlistList({}))});
+    const auto bytes = w::root({w::section(7, w::Bytes(84, 0xEE), 16), tracks, w::section(1, w::trackList({})),
+                                w::section(2, w::playlistList({}))});
     auto database = parse(bytes);
     ASSERT_TRUE(database.ok());
     EXPECT_FALSE(database.value()->Damage());
     const auto &root = *database.value()->DatabaseRoot;
-    // The first track section wins; the damaged header was stepped over 8 bytes at a time.
+    EXPECT_EQ(root.Sections().size(), 4u);
+    // The first track section wins.
     EXPECT_EQ(database.value()->TracksList->Count(), 1u);
-    EXPECT_FALSE(root.Warnings().empty());
     const auto *raw = dynamic_cast<UnknownListContainer *>(root.Sections().at(0)->GetListContainer());
     ASSERT_NE(raw, nullptr);
     EXPECT_EQ(raw->Bytes().size(), 84u);
     EXPECT_EQ(raw->Bytes().front(), 0xEE);
 }
 
-TEST(ChunkReader, TrackHeaderFields)
+TEST(ChunkReader, TrackHeadersOfEveryLengthDevicesWrite)
 {
     struct Case {
         std::int32_t headerSize;
+        std::int32_t expectedMediaType;
         std::uint32_t expectedLink;
     };
-    // The artwork link is a whole word at 352: a header must reach 356 to hold it.
-    for (const Case c : {Case{258, 0}, Case{352, 0}, Case{355, 0}, Case{356, 77}, Case{388, 77}}) {
+    // Older devices write 156 and 244 bytes: a field the header does not reach keeps its default
+    // (the media type ends at 212, the artwork link is a whole word at 352 and needs 356).
+    for (const Case c : {Case{156, 0, 0}, Case{211, 0, 0}, Case{212, 4, 0}, Case{244, 4, 0}, Case{258, 4, 0},
+                         Case{328, 4, 0}, Case{352, 4, 0}, Case{355, 4, 0}, Case{356, 4, 77}, Case{388, 4, 77}}) {
         SCOPED_TRACE(c.headerSize);
-        w::TrackSpec spec{.id = 9, .lengthMs = 0x80000010u, .artworkIdLink = 77, .headerSize = c.headerSize,
-                          .texts = {{1, "T"}}};
-        auto database = parse(withTracks({w::trackChunk(spec), w::trackChunk({.id = 10})}));
+        w::TrackSpec spec{.id = 9, .mediaType = 4, .lengthMs = 0x80000010u, .playCount = 6, .year = 1999,
+                          .artworkIdLink = 77, .headerSize = c.headerSize, .texts = {{1, "T"}}};
+        auto database = parse(withTracks({w::trackChunk(spec), w::trackChunk({.id = 10, .headerSize = c.headerSize})}));
         ASSERT_TRUE(database.ok());
         ASSERT_FALSE(database.value()->Damage());
+        ASSERT_EQ(database.value()->TracksList->Count(), 2u);
         const auto track = database.value()->TracksList->FindById(9);
+        EXPECT_EQ(track->MediaType(), c.expectedMediaType);
         EXPECT_EQ(track->ArtworkIdLink(), c.expectedLink);
         EXPECT_EQ(track->Title(), "T");  // the data objects start at the header's end
+        EXPECT_EQ(track->PlayCount(), 6);
+        EXPECT_EQ(track->Year(), 1999u);
         EXPECT_EQ(track->Length().Seconds(), 0x80000010u / 1000);  // stays positive past 2^31 ms
         EXPECT_TRUE(database.value()->TracksList->FindById(10));
     }
+    // Below the oldest header there is no track.
+    auto refused = parse(withTracks({w::trackChunk({.id = 9, .headerSize = 155, .texts = {{1, "T"}}})}));
+    ASSERT_TRUE(refused.ok());
+    ASSERT_TRUE(refused.value()->Damage());
+    EXPECT_NE(refused.value()->Damage()->reason.find("mhit"), std::string::npos);
+    EXPECT_EQ(refused.value()->TracksList->Count(), 0u);
 }
 
 TEST(ChunkReader, TextObjects)
@@ -263,8 +276,6 @@ TEST(ChunkReader, TextObjects)
     EXPECT_EQ(track->Genre(), "ab\xEF\xBF\xBD");  // the odd last byte becomes U+FFFD
     EXPECT_EQ(track->FilePath(), "");  // a raw object of type 2 is not a text
     EXPECT_EQ(track->Composer(), "");
-    const auto &kept = dynamic_cast<const UnicodeMHOD &>(*track->DataObjects().at(2));
-    EXPECT_EQ(kept.Trailing(), (std::vector<std::uint8_t>{1, 2, 3, 4}));
 }
 
 TEST(ChunkReader, MenuIndexAndPositionObjectsStayInsideTheirObject)

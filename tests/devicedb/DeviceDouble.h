@@ -10,6 +10,7 @@
 #include "platform/UsageLog.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -27,15 +28,23 @@ public:
     void CopyFileFromDevice(const std::string &devicePath, const platform::FolderItem &destination) override
     {
         ++copies;
+        if (duringCopy)
+            duringCopy();
         if (failCopy)
             throw platform::IOException("device went away");
         std::filesystem::copy_file(devicePath, destination.path(), std::filesystem::copy_options::overwrite_existing);
     }
     bool FileExists(const std::string &path) override { return std::filesystem::exists(path); }
-    std::uint64_t GetFileLength(const std::string &path) override { return std::filesystem::file_size(path); }
+    // As a device's file system measures: a regular file's length, 0 for anything else.
+    std::uint64_t GetFileLength(const std::string &path) override
+    {
+        return std::filesystem::is_regular_file(std::filesystem::symlink_status(path)) ? std::filesystem::file_size(path)
+                                                                                        : 0;
+    }
     std::string DeviceName() const override { return "Folder"; }
     std::shared_ptr<IDeviceInfo> QueryDeviceInfo(iPod &) override { return nullptr; }
 
+    std::function<void()> duringCopy;
     bool failCopy = false;
     int copies = 0;
 };

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace w = itdbwriter;
 using platform::Error;
 
@@ -113,6 +115,32 @@ TEST_F(MusicDatabaseTest, LocalCopyIsNamedSafelyAndRemovedOnEveryPathOut)
     const auto result = failed.Parse();
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().code, Error::Code::Io);
+    EXPECT_TRUE(std::filesystem::is_empty(devicesFolder()));
+}
+
+TEST_F(MusicDatabaseTest, TooLargeAFileIsRefusedBeforeAnythingIsCopied)
+{
+    put("iTunesDB", w::buildDatabase(smallLibrary()));
+    std::filesystem::resize_file(iTunesFolder() / "iTunesDB", MaximumDatabaseFileSize + 1);  // sparse
+    const auto result = database.Parse();
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().code, Error::Code::Refused);
+    EXPECT_EQ(device.fileSystem.copies, 0);
+    EXPECT_FALSE(std::filesystem::exists(devicesFolder() / device.serial));
+}
+
+TEST_F(MusicDatabaseTest, AStopRequestEndsTheOpeningAndLeavesNoCopy)
+{
+    put("iTunesDB", w::buildDatabase(smallLibrary()));
+    std::atomic<bool> stop{false};
+    // Asked while the file is being copied: the tree is not read.
+    device.fileSystem.duringCopy = [&] { stop = true; };
+    const auto result = database.Parse(&stop);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().code, Error::Code::Stopped);
+    EXPECT_EQ(device.fileSystem.copies, 1);
+    EXPECT_FALSE(database.Damage());
+    EXPECT_TRUE(usage.log->events.empty());
     EXPECT_TRUE(std::filesystem::is_empty(devicesFolder()));
 }
 

@@ -8,10 +8,7 @@
 #include "itdbdump/DatabaseDump.h"
 
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <iterator>
-#include <vector>
 
 int main(int argc, char **argv)
 {
@@ -19,13 +16,8 @@ int main(int argc, char **argv)
         std::cerr << "usage: itdbdump iTunesDB|iTunesCDB\n";
         return 64;
     }
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) {
-        std::cerr << "itdbdump: cannot open " << argv[1] << '\n';
-        return 1;
-    }
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto database = MusicDatabase::FromBytes(std::as_bytes(std::span(bytes)), MusicDatabase::IsCompressedPath(argv[1]));
+    // The program's own loader: the file mapped, its pages handed back as the reader passes them.
+    auto database = MusicDatabase::FromFile(platform::FolderItem(argv[1]));
     if (!database) {
         std::cerr << "itdbdump: " << database.error().describe() << '\n';
         return 1;

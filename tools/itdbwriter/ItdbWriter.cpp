@@ -119,7 +119,7 @@ Bytes menuIndexObject(std::int32_t indexType, const std::vector<std::int32_t> &e
 
 Bytes trackChunk(const TrackSpec &t, const std::vector<Bytes> &dataObjects)
 {
-    Bytes b = header("mhit", t.headerSize, 258);
+    Bytes b = header("mhit", t.headerSize, 12);
     auto put = [&](std::size_t offset, std::uint32_t v) {
         if (offset + 4 <= b.size())
             putU32(b, offset, v);
