@@ -69,8 +69,8 @@ std::uint32_t CheckedCount(const DatabaseStream &stream, std::int64_t count, std
                            const char *what);
 
 // Reads count children of one kind one after another, appending each only once it has read
-// whole: a child that throws is not added, and the ones before it stay. Each child is a point at
-// which a stop request ends the read.
+// whole: a child that throws is not added, and the ones before it stay. Between children a stop
+// request ends the read, and the stream's hooks hear how far it has come.
 template <typename Pointer, typename Make>
 void ReadCountedChildren(IMusicDatabaseDevice *device, DatabaseStream &stream, std::int64_t count,
                          std::size_t minimumSize, const char *what, std::vector<Pointer> &into, Make make)
@@ -82,5 +82,6 @@ void ReadCountedChildren(IMusicDatabaseDevice *device, DatabaseStream &stream, s
         Pointer child = make();
         child->Read(device, stream);
         into.push_back(std::move(child));
+        stream.Passed();
     }
 }

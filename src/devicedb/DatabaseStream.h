@@ -2,20 +2,32 @@
 // A forward cursor over database bytes held in memory: the byte stream every chunk reader reads
 // from. The bytes are a bounded platform::ByteView, so no read can leave them; a reader that needs
 // more than remains gets a platform::ParseError naming the offset. Belongs to the parsing thread.
-// A stream may carry the reading worker's stop request; the readers test it between chunks.
+// A stream may carry hooks: the reading worker's stop request, tested between chunks, and the
+// loader's wish to hear how far the reader has come.
 
 #include "platform/ByteView.h"
 #include "platform/Exceptions.h"
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 
 // The worker's stop request, read by the parsing thread; null when nobody can stop the read.
 using StopFlag = const std::atomic<bool> *;
 
+struct ReadHooks {
+    StopFlag stop = nullptr;
+    // Told, between chunks, the offset in the file before which nothing will be read again.
+    std::function<void(std::uint64_t)> passed;
+};
+
 class DatabaseStream {
 public:
-    explicit DatabaseStream(platform::ByteView bytes, StopFlag stop = nullptr) : m_view(bytes), m_stop(stop) {}
+    // hooks, when given, must outlive the stream and every stream taken from it.
+    explicit DatabaseStream(platform::ByteView bytes, const ReadHooks *hooks = nullptr) : m_view(bytes), m_hooks(hooks)
+    {
+    }
 
     const platform::ByteView &View() const { return m_view; }
     std::size_t Position() const { return m_position; }
@@ -31,23 +43,30 @@ public:
     }
     void Skip(std::size_t count) { SetPosition(m_position + count); }
     // A stream over the next count bytes, which this stream then stands after. It carries the
-    // same stop request.
+    // same hooks.
     DatabaseStream Take(std::size_t count, const char *tag)
     {
-        DatabaseStream child(m_view.sub(m_position, count, tag), m_stop);
+        DatabaseStream child(m_view.sub(m_position, count, tag), m_hooks);
         m_position += count;
         return child;
     }
-    StopFlag Stop() const { return m_stop; }
+    StopFlag Stop() const { return m_hooks ? m_hooks->stop : nullptr; }
     // A cancellation point between chunks: throws platform::Stopped once stop was requested.
     void CheckStop() const
     {
-        if (m_stop && m_stop->load(std::memory_order_relaxed))
+        if (m_hooks && m_hooks->stop && m_hooks->stop->load(std::memory_order_relaxed))
             throw platform::Stopped();
     }
+    // Between chunks: everything before the position (in this stream) is read.
+    void Passed(std::size_t position) const
+    {
+        if (m_hooks && m_hooks->passed)
+            m_hooks->passed(m_view.baseOffset() + position);
+    }
+    void Passed() const { Passed(m_position); }
 
 private:
     platform::ByteView m_view;
-    StopFlag m_stop = nullptr;
+    const ReadHooks *m_hooks = nullptr;
     std::size_t m_position = 0;
 };

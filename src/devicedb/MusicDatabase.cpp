@@ -66,6 +66,8 @@ public:
         if (mapped->m_address == MAP_FAILED)
             return makeError(Error::Code::Io, std::string("database file cannot be mapped: ") + std::strerror(errno),
                              file.absolutePath());
+        // Read once from start to end.
+        ::madvise(mapped->m_address, mapped->m_size, MADV_SEQUENTIAL);
         return mapped;
     }
     std::span<const std::byte> bytes() const
@@ -74,19 +76,24 @@ public:
             return {};
         return {static_cast<const std::byte *>(m_address), m_size};
     }
-    // The bytes before offset will not be read again.
-    void release(std::size_t offset) const
+    // The bytes before offset will not be read again: their pages go back to the kernel a
+    // stretch at a time, so the reader holds little more than the stretch it is in.
+    void release(std::uint64_t offset)
     {
-        const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-        const std::size_t length = std::min(offset, m_size) / page * page;
-        if (length > 0)
-            ::madvise(m_address, length, MADV_DONTNEED);
+        static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        const std::size_t end = static_cast<std::size_t>(std::min<std::uint64_t>(offset, m_size)) / page * page;
+        if (end < m_released + ReleaseStretch)
+            return;
+        ::madvise(static_cast<char *>(m_address) + m_released, end - m_released, MADV_DONTNEED);
+        m_released = end;
     }
 
 private:
     MappedDatabaseFile() = default;
+    static constexpr std::size_t ReleaseStretch = std::size_t{1} << 20;
     void *m_address = MAP_FAILED;
     std::size_t m_size = 0;
+    std::size_t m_released = 0;
 };
 
 namespace {
@@ -161,9 +168,10 @@ platform::Result<std::unique_ptr<MappedDatabaseFile>> BaseDatabase::LoadDatabase
             if (auto removed = stale.remove(); !removed)
                 return removed.error();
     try {
-        DatabaseStream(platform::ByteView(), _stop).CheckStop();
+        const ReadHooks hooks{_stop, nullptr};
+        DatabaseStream(platform::ByteView(), &hooks).CheckStop();
         fileSystem.CopyFileFromDevice(_databaseFilePath, partial);
-        DatabaseStream(platform::ByteView(), _stop).CheckStop();
+        DatabaseStream(platform::ByteView(), &hooks).CheckStop();
     } catch (const platform::Stopped &) {
         return makeError(Error::Code::Stopped, "the database read was stopped", _databaseFilePath);
     } catch (const std::exception &e) {
@@ -186,22 +194,18 @@ platform::Result<void> BaseDatabase::ReadDatabase(BaseDatabaseElement &root)
     return ReadMappedTree(root, *file.value());
 }
 
-platform::Result<void> BaseDatabase::ReadMappedTree(BaseDatabaseElement &root, const MappedDatabaseFile &file)
+platform::Result<void> BaseDatabase::ReadMappedTree(BaseDatabaseElement &root, MappedDatabaseFile &file)
 {
-    auto *databaseRoot = dynamic_cast<iTunesDBRoot *>(&root);
-    if (databaseRoot)
-        databaseRoot->SectionsConsumed = [&file](std::size_t offset) { file.release(offset); };
-    auto read = ReadTree(root, file.bytes());
-    if (databaseRoot)
-        databaseRoot->SectionsConsumed = nullptr;
-    return read;
+    return ReadTree(root, file.bytes(), [&file](std::uint64_t offset) { file.release(offset); });
 }
 
-platform::Result<void> BaseDatabase::ReadTree(BaseDatabaseElement &root, std::span<const std::byte> bytes)
+platform::Result<void> BaseDatabase::ReadTree(BaseDatabaseElement &root, std::span<const std::byte> bytes,
+                                              std::function<void(std::uint64_t)> passed)
 {
     if (bytes.empty())
         return makeError(Error::Code::Damaged, "database file is empty", _databaseFilePath);
-    DatabaseStream stream{platform::ByteView(bytes), _stop};
+    const ReadHooks hooks{_stop, std::move(passed)};
+    DatabaseStream stream{platform::ByteView(bytes), &hooks};
     try {
         root.Read(_iPod, stream);
     } catch (const platform::Stopped &) {

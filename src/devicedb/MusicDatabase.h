@@ -52,7 +52,9 @@ public:
     // ("BaseDatabase.ReadDatabaseError", with the reason) and kept as Damage(); the sections read
     // before it stay in root. An empty input is an error, not damage; a stop request ends the
     // read with Stopped (not damage, no report).
-    platform::Result<void> ReadTree(BaseDatabaseElement &root, std::span<const std::byte> bytes);
+    // passed, when given, hears how far the reader has come in bytes.
+    platform::Result<void> ReadTree(BaseDatabaseElement &root, std::span<const std::byte> bytes,
+                                    std::function<void(std::uint64_t)> passed = nullptr);
     const std::optional<DatabaseDamage> &Damage() const { return _damage; }
 
     // The local copy's file name: the serial number's ASCII letters and digits as they are, any
@@ -72,7 +74,7 @@ protected:
     std::optional<DatabaseDamage> _damage;
 
     // Reads the tree from a mapped file, handing its pages back as the reader passes them.
-    platform::Result<void> ReadMappedTree(BaseDatabaseElement &root, const MappedDatabaseFile &file);
+    platform::Result<void> ReadMappedTree(BaseDatabaseElement &root, MappedDatabaseFile &file);
 
 private:
     platform::Result<std::unique_ptr<MappedDatabaseFile>> LoadDatabaseFile();

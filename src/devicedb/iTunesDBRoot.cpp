@@ -87,8 +87,7 @@ void iTunesDBRoot::Read(IMusicDatabaseDevice *device, DatabaseStream &stream)
     while (!stream.AtEnd()) {
         CountSection(stream, stream.Position());
         ReadSection(device, stream);
-        if (SectionsConsumed)
-            SectionsConsumed(stream.Position());
+        stream.Passed();
     }
 }
 
@@ -124,6 +123,7 @@ void iTunesCDBRoot::Read(IMusicDatabaseDevice *device, DatabaseStream &stream)
         if (auto read = inflater.Read(into, count); !read)
             body.View().fail(inflater.Consumed(), read.error().message);
     };
+    const ReadHooks sectionHooks{stream.Stop(), nullptr};
     // One section inflated at a time: its frame first, checked before the rest is inflated.
     std::vector<std::uint8_t> section;
     std::size_t offset = 0;  // of the section in the inflated bytes
@@ -140,11 +140,11 @@ void iTunesCDBRoot::Read(IMusicDatabaseDevice *device, DatabaseStream &stream)
         inflate(section, frame->size - std::min(frame->size, section.size()));
         if (section.size() < frame->size)
             frameView.fail(0, "inflated body ends inside a section of " + std::to_string(frame->size) + " bytes");
+        // Offsets in the inflated bytes are not offsets in the file: only the stop request goes in.
         DatabaseStream sectionStream(platform::ByteView(std::as_bytes(std::span(section)), offset, "inflated body"),
-                                     stream.Stop());
+                                     &sectionHooks);
         ReadSection(device, sectionStream);
         offset += section.size();
-        if (SectionsConsumed)
-            SectionsConsumed(headerEnd + inflater.Consumed());
+        body.Passed(inflater.Consumed());
     }
 }

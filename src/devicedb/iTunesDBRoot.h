@@ -6,7 +6,6 @@
 #include "devicedb/BaseDatabaseElement.h"
 #include "devicedb/GlobalEnums.h"
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,9 +34,6 @@ public:
     // The playlists of the first type-2 section, else of the first type-3 section; null if neither.
     // The type-3 body is read (and its damage reported) but not kept when a type-2 section exists.
     std::shared_ptr<PlaylistList> GetPlaylistList() const;
-    // Told, after each section, the offset in the file before which nothing will be read again
-    // (the loader hands those pages back).
-    std::function<void(std::size_t)> SectionsConsumed;
 
 protected:
     // Reads the header fields; false when the root fails its check. Leaves the stream at the

@@ -6,7 +6,9 @@
 //   playlist  name master podcast track-ids (comma-separated, in order)
 // Tabs, line feeds and backslashes inside texts are written as \t, \n and \\.
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 class MusicDatabase;
 class PlaylistList;
@@ -16,5 +18,7 @@ namespace itdbdump {
 
 std::string escape(const std::string &text);
 std::string dump(const TrackList &tracks, const PlaylistList &playlists);
+// The same, handed to write a part at a time.
+void dump(const TrackList &tracks, const PlaylistList &playlists, const std::function<void(std::string_view)> &write);
 
 } // namespace itdbdump

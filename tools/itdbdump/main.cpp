@@ -22,7 +22,8 @@ int main(int argc, char **argv)
         std::cerr << "itdbdump: " << database.error().describe() << '\n';
         return 1;
     }
-    std::fputs(itdbdump::dump(*database.value()->TracksList, *database.value()->PlaylistsList).c_str(), stdout);
+    itdbdump::dump(*database.value()->TracksList, *database.value()->PlaylistsList,
+                   [](std::string_view part) { std::fwrite(part.data(), 1, part.size(), stdout); });
     if (database.value()->Damage()) {
         std::cerr << "itdbdump: read in part: " << database.value()->Damage()->reason << '\n';
         return 2;
