@@ -1,0 +1,38 @@
+#pragma once
+// The usbmuxd / lockdown / AFC peer (usbmuxd_peer.py) started for one test. It listens on a UNIX
+// socket in a folder of the test's; point libusbmuxd at it with USBMUXD_SOCKET_ADDRESS. plug()
+// and unplug() announce the device and wait until the peer has done so.
+
+#include <QProcess>
+#include <QStringList>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace peers {
+
+class HandheldPeer {
+public:
+    // tree: the folder its AFC service shows as "/". extra: more peer options (--unpaired …).
+    HandheldPeer(const std::filesystem::path &folder, const std::filesystem::path &tree, const QStringList &extra = {});
+    ~HandheldPeer();
+    HandheldPeer(const HandheldPeer &) = delete;
+    HandheldPeer &operator=(const HandheldPeer &) = delete;
+
+    // "UNIX:<socket>", the value for USBMUXD_SOCKET_ADDRESS.
+    std::string socketAddress() const { return "UNIX:" + m_socket.string(); }
+    void plug() { command("attach"); }
+    void unplug() { command("detach"); }
+    // The requests the peer served, one line each ("lockdown StartSession", "afc open 1 /x" …).
+    std::vector<std::string> requests() const;
+
+private:
+    void command(const std::string &line);
+
+    std::filesystem::path m_socket;
+    std::filesystem::path m_log;
+    QProcess m_process;
+};
+
+} // namespace peers
