@@ -4,14 +4,21 @@
 #include "app/PlaceholderPage.h"
 #include "app/ProgramIcon.h"
 #include "core/AppHelper.h"
+#include "device/iPhoneConnectionListener.h"
 #include "itunes/ScriptHost.h"
 #include "itunes/iTunesClass.h"
 #include "itunes_host/StandInHost.h"
+#include "mobiledevice/MobileDevice.h"
 #include "platform/Settings.h"
+#include "platform/Ui.h"
 #include "platform/UsageLog.h"
 
 App::App() = default;
-App::~App() = default;
+
+App::~App()
+{
+    mobiledevice::SetNotAvailablePresenter(nullptr);
+}
 
 App *appInstance()
 {
@@ -41,6 +48,16 @@ void App::OpenBefore()
     FeedbackErrorMessage = "An unexpected error has occurred.  Please enter your email address and a description of "
                            "what exactly happened before this error occurred.";
     m_iTunesVersion = readiTunesVersion();
+    // Handhelds that cannot be served (no usbmuxd, say) are told once per run; the program goes on
+    // with mounted iPods.
+    mobiledevice::SetNotAvailablePresenter([this](const std::string &message) {
+        ui::post(this, [this, message] { showMessage(QString::fromStdString(message)); });
+    });
+}
+
+void App::Close()
+{
+    iPhoneConnectionListener::Shutdown();
 }
 
 std::string App::readiTunesVersion()

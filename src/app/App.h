@@ -32,6 +32,8 @@ public:
 protected:
     void OpenBefore() override;
     void Event_OpenMainWindow() override;
+    // Ends handheld detection and closes every handheld's connection.
+    void Close() override;
 
     // Reads the library's header; no library is an ordinary state (empty version).
     virtual std::string readiTunesVersion();

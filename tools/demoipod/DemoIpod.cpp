@@ -144,14 +144,18 @@ std::vector<std::uint8_t> wavTone(double frequency, std::uint32_t milliseconds, 
     return out;
 }
 
-DemoVolume demoContents()
+namespace {
+
+// The demo library with its files below controlFolder ("iPod_Control", or "iTunes_Control" on a
+// handheld), the master playlist named masterName.
+DemoVolume contents(const char *controlFolder, const char *masterName)
 {
     DemoVolume volume;
-    DemoPlaylist master{"Demo iPod", true, false, {}};
+    DemoPlaylist master{masterName, true, false, {}};
     std::int32_t id = 100;
     for (const Row &row : kRows) {
         char location[64];
-        std::snprintf(location, sizeof location, ":iPod_Control:Music:F%02d:V%03d.wav",
+        std::snprintf(location, sizeof location, ":%s:Music:F%02d:V%03d.wav", controlFolder,
                       static_cast<int>(volume.tracks.size() % kMusicFolders), static_cast<int>(volume.tracks.size() + 1));
         volume.tracks.push_back({id, row.mediaType, row.title, row.artist, row.album, row.genre, location,
                                  wavSize(row.lengthMs, kSampleRate), row.lengthMs, row.rating, row.playCount, row.year,
@@ -172,21 +176,19 @@ DemoVolume demoContents()
     return volume;
 }
 
-platform::Result<DemoVolume> writeDemoIpod(const fs::path &folder)
+// Writes the library's files and its database below root; compressed writes "iTunesCDB".
+platform::Result<DemoVolume> writeLibrary(const fs::path &root, const char *controlFolder, const char *masterName,
+                                          bool compressed)
 {
-    if (auto ok = checkFolder(folder); !ok)
-        return ok.error();
-    DemoVolume volume = demoContents();
+    DemoVolume volume = contents(controlFolder, masterName);
+    const fs::path folder = root;
     std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (auto marked = writeFile(folder / kDemoMarker, {}); !marked)
-        return marked.error();
     for (int f = 0; f < kMusicFolders; ++f) {
         char name[8];
         std::snprintf(name, sizeof name, "F%02d", f);
-        fs::create_directories(folder / "iPod_Control" / "Music" / name, ec);
+        fs::create_directories(folder / controlFolder / "Music" / name, ec);
     }
-    fs::create_directories(folder / "iPod_Control" / "iTunes", ec);
+    fs::create_directories(folder / controlFolder / "iTunes", ec);
     if (ec)
         return platform::makeError(platform::Error::Code::Io, "cannot make folders: " + ec.message(), folder.string());
 
@@ -220,10 +222,51 @@ platform::Result<DemoVolume> writeDemoIpod(const fs::path &folder)
         spec.playlists.push_back(playlist);
     }
     // The database last, as a device writes it after its files.
-    if (auto written = writeFile(folder / "iPod_Control" / "iTunes" / "iTunesDB", itdbwriter::buildDatabase(spec));
+    const auto database = itdbwriter::buildDatabase(spec);
+    if (auto written = compressed ? writeFile(folder / controlFolder / "iTunes" / "iTunesCDB", itdbwriter::compress(database))
+                                  : writeFile(folder / controlFolder / "iTunes" / "iTunesDB", database);
         !written)
         return written.error();
     return volume;
+}
+
+} // namespace
+
+DemoVolume demoContents()
+{
+    return contents("iPod_Control", "Demo iPod");
+}
+
+platform::Result<DemoVolume> writeDemoIpod(const fs::path &folder)
+{
+    if (auto ok = checkFolder(folder); !ok)
+        return ok.error();
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (auto marked = writeFile(folder / kDemoMarker, {}); !marked)
+        return marked.error();
+    return writeLibrary(folder, "iPod_Control", "Demo iPod", false);
+}
+
+DemoVolume demoIphoneContents()
+{
+    return contents("iTunes_Control", "Demo iPhone");
+}
+
+platform::Result<DemoVolume> writeDemoIphone(const fs::path &folder)
+{
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(folder, ec)) && !fs::is_empty(folder, ec) &&
+        !fs::is_regular_file(fs::symlink_status(folder / kDemoMarker, ec)))
+        return refused("holds files this tool did not write; not writing a demo iPhone there", folder);
+    fs::create_directories(folder / "afc", ec);
+    if (auto marked = writeFile(folder / kDemoMarker, {}); !marked)
+        return marked.error();
+    const std::string values = "DeviceName = Demo iPhone\nProductVersion = 4.3\nSerialNumber = DEMOIPHONE01\n"
+                               "FirmwareVersion = iBoot-1537.9.55\n";
+    if (auto written = writeFile(folder / "values.ini", std::vector<std::uint8_t>(values.begin(), values.end())); !written)
+        return written.error();
+    return writeLibrary(folder / "afc", "iTunes_Control", "Demo iPhone", true);
 }
 
 } // namespace demoipod

@@ -49,4 +49,12 @@ std::vector<std::uint8_t> wavTone(double frequency, std::uint32_t milliseconds, 
 // scatter files into someone's folder.
 platform::Result<DemoVolume> writeDemoIpod(const std::filesystem::path &folder);
 
+// What the demo iPhone holds: the same library below "iTunes_Control".
+DemoVolume demoIphoneContents();
+
+// Writes a demo iPhone as one device folder of the simulated handheld backend: its values
+// (name "Demo iPhone", version 4.3) and, below afc/, the library's files and a compressed
+// database ("iTunesCDB"). Refuses a folder that holds other things and was not written here.
+platform::Result<DemoVolume> writeDemoIphone(const std::filesystem::path &folder);
+
 } // namespace demoipod

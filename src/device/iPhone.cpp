@@ -1,0 +1,244 @@
+#include "device/iPhone.h"
+
+#include "device/iPhoneFile.h"
+#include "device/iPhoneFileInfo.h"
+#include "device/iPhoneFileSystem.h"
+#include "device/iPod.h"
+#include "core/AppHelper.h"
+#include "platform/Text.h"
+
+#include <QLoggingCategory>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+Q_LOGGING_CATEGORY(lcPhone, "velistra.device.iphone")
+
+using platform::Error;
+using platform::makeError;
+namespace md = mobiledevice;
+
+namespace {
+
+// The pause before each of the later device values, as the device wants its reads spaced.
+constexpr auto kValuePause = std::chrono::milliseconds(100);
+
+bool stopped(const iPhone::StopRequested &stop) { return stop && stop(); }
+
+Error stepFailed(const std::string &step, md::Status status, const std::string &device)
+{
+    return makeError(status == md::kNotAvailable ? Error::Code::Unavailable : Error::Code::Failed,
+                     step + " failed with status " + std::to_string(status), device);
+}
+
+} // namespace
+
+iPhone::iPhone(std::string deviceHandle, FileSystemAccess access) : _access(access), _deviceHandle(std::move(deviceHandle))
+{
+}
+
+iPhone::~iPhone()
+{
+    CloseConnection();
+}
+
+platform::Result<void> iPhone::ConnectToDevice(const StopRequested &stop)
+{
+    _isConnecting = true;
+    _connectionProblem.clear();
+    _needsPairing = false;
+    auto result = connectSteps(stop);
+    if (result) {
+        _isConnected = true;
+        _isConnecting = false;
+    } else {
+        qCWarning(lcPhone) << "connection failed:" << result.error().describe().c_str();
+        if (_connectionProblem.empty())
+            _connectionProblem = "The iPhone or iPod touch could not be connected.";
+    }
+    return result;
+}
+
+platform::Result<void> iPhone::connectSteps(const StopRequested &stop)
+{
+    // One connection per device object: a second run starts from a closed connection.
+    CloseConnection();
+    std::shared_ptr<md::AMDevice> device;
+    if (const md::Status s = md::AMDeviceConnect(_deviceHandle, device); s != md::kSuccess)
+        return stepFailed("AMDeviceConnect", s, _deviceHandle);
+    {
+        std::lock_guard lock(_mutex);
+        _device = device;
+    }
+    const md::Status paired = md::AMDeviceIsPaired(*device);
+    md::Status validated = md::kNotPaired;
+    if (paired != 0 && paired != md::kNotAvailable)
+        validated = md::AMDeviceValidatePairing(*device);
+    if (validated != md::kSuccess) {
+        // The name is readable without a pairing, so the user can tell which device it is.
+        md::AMDeviceCopyValue(*device, "DeviceName", _deviceName);
+        _needsPairing = validated != md::kNotAvailable;
+        _connectionProblem = "This iPhone or iPod touch is not paired with this computer. Unlock it, pair it once "
+                             "(for example with \"idevicepair pair\") and plug it in again.";
+        return makeError(validated == md::kNotAvailable ? Error::Code::Unavailable : Error::Code::Refused,
+                         "the device is not paired with this computer (status " +
+                             std::to_string(paired == 0 ? validated : paired) + ")",
+                         _deviceHandle);
+    }
+    // Any status but success ends the sequence: a session that did not start is no session.
+    if (const md::Status s = md::AMDeviceStartSession(*device); s != md::kSuccess)
+        return stepFailed("AMDeviceStartSession", s, _deviceHandle);
+    md::AMDeviceCopyDeviceIdentifier(*device, _uuid);
+    // A value the device does not give reads as "".
+    md::AMDeviceCopyValue(*device, "FirmwareVersion", _firmwareVersion);
+    const std::pair<const char *, std::string *> later[] = {
+        {"ProductVersion", &_productVersion}, {"SerialNumber", &_serialNumber}, {"DeviceName", &_deviceName}};
+    for (const auto &[key, value] : later) {
+        std::this_thread::sleep_for(kValuePause);
+        if (stopped(stop))
+            return makeError(Error::Code::Stopped, "connection stopped", _deviceHandle);
+        md::AMDeviceCopyValue(*device, key, *value);
+    }
+
+    md::AMServiceOwner service;
+    md::Status started = md::kNotAvailable;
+    if (_access == FileSystemAccess::Extended)
+        started = md::AMDeviceStartService(device, "com.apple.afc2", service);
+    if (started != md::kSuccess)
+        started = md::AMDeviceStartService(device, "com.apple.afc", service);
+    if (started != md::kSuccess)
+        return stepFailed("AMDeviceStartService", started, _deviceHandle);
+    std::shared_ptr<md::AFCConnection> connection;
+    if (const md::Status s = md::AFCConnectionOpen(*service, connection); s != md::kSuccess)
+        return stepFailed("AFCConnectionOpen", s, _deviceHandle);
+    setConnection(std::move(connection));
+    return {};
+}
+
+void iPhone::setConnection(std::shared_ptr<md::AFCConnection> connection)
+{
+    std::lock_guard lock(_mutex);
+    _afcHandle = std::move(connection);
+}
+
+void iPhone::CloseConnection()
+{
+    std::shared_ptr<md::AFCConnection> connection;
+    std::shared_ptr<md::AMDevice> device;
+    {
+        std::lock_guard lock(_mutex);
+        connection = std::move(_afcHandle);
+        device = std::move(_device);
+    }
+    if (connection)
+        md::AFCConnectionClose(*connection);
+    _isConnected = false;
+}
+
+std::shared_ptr<md::AFCConnection> iPhone::AFCHandle() const
+{
+    std::lock_guard lock(_mutex);
+    return _afcHandle;
+}
+
+std::string iPhone::FullPath(const std::string &dir, const std::string &path)
+{
+    const std::string base = dir.empty() ? "/" : dir;
+    const std::string whole = path.empty() ? "/" : path;
+    const std::string joined = whole.front() == '/' ? whole : "/" + base + "/" + whole;
+    std::vector<std::string> taken;
+    for (const std::string &piece : text::split(joined, "/")) {
+        if (piece.empty() || piece == ".")
+            continue;
+        if (piece == "..") {
+            if (!taken.empty())
+                taken.pop_back();
+            continue;
+        }
+        taken.push_back(piece);
+    }
+    return "/" + text::join(taken, "/");
+}
+
+platform::Result<iPhoneFileInfo> iPhone::GetFileInfo(const std::string &path)
+{
+    return iPhoneFile::GetFileInfo(*this, path);
+}
+
+platform::Result<bool> iPhone::ItemExists(const std::string &path)
+{
+    auto info = GetFileInfo(path);
+    if (info)
+        return true;
+    if (info.error().code == Error::Code::NotFound)
+        return false;
+    return info.error();
+}
+
+bool iPhone::IsDirectory(const std::string &path)
+{
+    auto info = GetFileInfo(path);
+    return info && info->Type == iPhoneFileInfo::FileType::Directory;
+}
+
+platform::Result<void> iPhone::CopyFileFromDevice(const std::string &path, const platform::FolderItem &destination,
+                                                  const FileCopyProgressDelegate &progress, const StopRequested &stop,
+                                                  bool replace)
+{
+    auto opened = iPhoneFile::Open(shared_from_this(), path);
+    if (!opened)
+        return opened.error();
+    iPhoneFile &file = *opened.value();
+    auto length = file.Length();
+    if (!length)
+        return length.error();
+    const auto total = static_cast<std::uint64_t>(length.value());
+
+    platform::TemporaryFileBeside temp(destination);
+    if (!temp.valid())
+        return temp.openError();
+    std::vector<std::byte> buffer(kCopyBlockSize);
+    std::uint64_t copied = 0;
+    for (;;) {
+        if (stopped(stop))
+            return makeError(Error::Code::Stopped, "copy stopped", path);
+        auto read = file.Read(buffer.data(), static_cast<std::int32_t>(buffer.size()));
+        if (!read)
+            return read.error();
+        if (read.value() < 1)
+            break;
+        const auto count = static_cast<std::size_t>(read.value());
+        if (!platform::writeAll(temp.fd(), reinterpret_cast<const std::uint8_t *>(buffer.data()), count))
+            return makeError(Error::Code::Io, "cannot write the copy", temp.item().absolutePath());
+        copied += count;
+        if (copied > total)
+            break;
+        if (progress)
+            progress(copied, total);
+    }
+    file.Close();
+    // The read that says "end of file" cannot be told from a connection cut between two
+    // replies, so the length the device reported decides whether the copy is whole.
+    if (copied != total)
+        return makeError(Error::Code::Io,
+                         "the device gave " + std::to_string(copied) + " of " + std::to_string(total) + " bytes", path);
+    return temp.commit(replace);
+}
+
+platform::Result<std::shared_ptr<iPod>> iPhone::ConvertToiPod()
+{
+    return ConvertToiPod(core::AppHelper::ApplicationData());
+}
+
+platform::Result<std::shared_ptr<iPod>> iPhone::ConvertToiPod(const platform::FolderItem &applicationData)
+{
+    if (!IsConnected())
+        return makeError(Error::Code::Unavailable,
+                         _connectionProblem.empty() ? "the device is not connected" : _connectionProblem,
+                         _deviceHandle);
+    auto fileSystem = std::make_unique<iPhoneFileSystem>(shared_from_this(), "iPhone", "iTunes_Control/iTunes/",
+                                                         "iTunes_Control/", "iTunes_Control/Artwork/", "Photos/");
+    fileSystem->ParseDBFilesLocally(true);
+    return iPod::Open(std::move(fileSystem), applicationData);
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The file system of an iPhone or iPod touch: "/"-separated paths below "/" that reach the
+// device's AFC service through its iPhone. It does no AFC work of its own; every operation goes
+// to the iPhone. Failures raise platform::IOException (platform::NilObjectException for a path
+// the device does not know). Used by one thread at a time (the device-opening worker, then the
+// copy worker); it shares the iPhone and never opens or closes its connection.
+
+#include "devicefs/DeviceFileSystem.h"
+#include "device/iPhone.h"
+
+#include <memory>
+
+class iPhoneFileSystem : public DeviceFileSystem {
+public:
+    iPhoneFileSystem(std::shared_ptr<iPhone> phone, std::string name, std::string iTunesFolderPath,
+                     std::string iPodControlFolderPath, std::string artworkFolderPath, std::string photoFolderPath);
+
+    // Through a temporary file that becomes destination only when the whole file has arrived.
+    void CopyFileFromDevice(const std::string &devicePath, const platform::FolderItem &destination) override;
+    // One file system per handheld the detection has listed and connected.
+    std::vector<std::unique_ptr<DeviceFileSystem>> GetAllDevices() override;
+    // True for a file or folder, false for a path the device does not know; any other failure
+    // to ask raises, so a passing fault is never taken for a missing file.
+    bool FileExists(const std::string &path) override;
+    std::uint64_t GetFileLength(const std::string &path) override;
+    std::string DeviceName() const override { return _phone->DeviceName(); }
+    std::shared_ptr<IDeviceInfo> QueryDeviceInfo(iPod &device) override;
+
+    const std::shared_ptr<iPhone> &Phone() const { return _phone; }
+    // A file system over the same phone with the same name and folders, and no device object.
+    std::unique_ptr<iPhoneFileSystem> Clone() const;
+
+private:
+    std::shared_ptr<iPhone> _phone;
+};
