@@ -1,6 +1,8 @@
 #include "device/iPhoneDeviceInfo.h"
 
+#include "core/AppHelper.h"
 #include "device/iPhone.h"
+#include "platform/Text.h"
 
 iPhoneDeviceInfo::iPhoneDeviceInfo(const iPhone &phone) : _serial(phone.SerialNumber()), _version(phone.ProductVersion())
 {
@@ -10,4 +12,9 @@ iPhoneDeviceInfo::iPhoneDeviceInfo(const iPhone &phone) : _serial(phone.SerialNu
     SupportedArtworkFormat video(3007, pixels, 16384u);
     video.VideoOnly = true;
     _artworkFormats.push_back(video);
+}
+
+bool iPhoneDeviceInfo::VersionAccepted(const std::string &version)
+{
+    return !text::trim(version).empty() && core::AppHelper::IsVersion1LessThanOrEqual(version, kMaximumVersion);
 }

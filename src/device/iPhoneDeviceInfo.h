@@ -11,6 +11,12 @@ class iPhoneDeviceInfo : public IDeviceInfo {
 public:
     explicit iPhoneDeviceInfo(const iPhone &phone);
 
+    // The newest handheld version the program reads.
+    static constexpr const char *kMaximumVersion = "4.3";
+    // The version gate for handhelds: up to kMaximumVersion, and never an empty (unknown) version,
+    // which a device that did not answer leaves.
+    static bool VersionAccepted(const std::string &version);
+
     std::string SerialNumber() const override { return _serial; }
     // Empty when the device gave none; the version gate refuses an empty version.
     std::string Version() const override { return _version; }

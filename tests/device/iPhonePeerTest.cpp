@@ -75,12 +75,14 @@ struct PeerRoad : ::testing::Test {
 
 TEST_F(PeerRoad, PlugOpenCopyUnplug)
 {
-    start();
+    // A name as users give them: letters outside ASCII, longer than a short string.
+    const std::string name = "Zoë’s iPhone ☃ " + std::string(300, 'x');
+    start({"--name", QString::fromStdString(name)});
     peer->plug();
     ASSERT_TRUE(heard(1));
     ASSERT_EQ(page->heard[0].first, "Connected");
     const std::shared_ptr<iPhone> phone = page->heard[0].second;
-    EXPECT_EQ(phone->DeviceName(), "Peer iPhone");
+    EXPECT_EQ(phone->DeviceName(), name);
     EXPECT_EQ(phone->ProductVersion(), "4.3");
     EXPECT_EQ(phone->SerialNumber(), "PEER0SERIAL");
 

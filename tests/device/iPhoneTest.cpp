@@ -120,11 +120,17 @@ TEST_F(PhoneFixture, ConnectionStepsFailOneByOne)
     }
 }
 
-TEST_F(PhoneFixture, EmptyProductVersionStaysEmpty)
+// A device that gives no version is not taken for an old one: the gate refuses it.
+TEST_F(PhoneFixture, EmptyProductVersionIsRefused)
 {
     handhelds.plugDemo("DEV1", "ProductVersion =\n");
     const auto phone = connect("DEV1");
-    EXPECT_EQ(iPhoneDeviceInfo(*phone).Version(), "");
+    const iPhoneDeviceInfo info(*phone);
+    EXPECT_EQ(info.Version(), "");
+    EXPECT_FALSE(iPhoneDeviceInfo::VersionAccepted(info.Version()));
+    EXPECT_TRUE(iPhoneDeviceInfo::VersionAccepted("4.3"));
+    EXPECT_TRUE(iPhoneDeviceInfo::VersionAccepted("3.1.3"));
+    EXPECT_FALSE(iPhoneDeviceInfo::VersionAccepted("4.3.1"));
 }
 
 // One progress call per 512 KiB block, copied bytes first; none for an empty file.
