@@ -211,16 +211,17 @@ TEST_F(PhoneFixture, FileInfoKinds)
 TEST_F(PhoneFixture, FileExistsTellsMissingFromFailure)
 {
     handhelds.plugDemo("DEV1");
-    handhelds.plugDemo("DEV2", {}, "AFCFileInfoOpen = 3001 after 1\n");
+    handhelds.plugDemo("DEV2", {}, "AFCFileInfoOpen = 3001\n");
     iPhoneFileSystem fs(connect("DEV1"), "iPhone", "iTunes_Control/iTunes/", "iTunes_Control/", "", "");
     EXPECT_TRUE(fs.FileExists("//iTunes_Control/iTunes/iTunesCDB"));
     EXPECT_TRUE(fs.FileExists("//iTunes_Control/iTunes"));
     EXPECT_FALSE(fs.FileExists("//iTunes_Control/iTunes/iTunesDB"));
     EXPECT_THROW(fs.GetFileLength("//iTunes_Control/iTunes/iTunesDB"), platform::NilObjectException);
 
-    const auto failing = connect("DEV2");
-    auto opened = failing->ConvertToiPod(platform::FolderItem(handhelds.dir / "data"));
-    EXPECT_FALSE(opened.ok());
+    // The failure is reported as what it is, not as a device without a database.
+    auto opened = connect("DEV2")->ConvertToiPod(platform::FolderItem(handhelds.dir / "data"));
+    ASSERT_FALSE(opened.ok());
+    EXPECT_NE(opened.error().code, platform::Error::Code::NotFound) << opened.error().describe();
 }
 
 TEST_F(PhoneFixture, ConvertToiPodReadsTheCompressedDatabase)
