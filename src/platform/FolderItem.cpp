@@ -1,5 +1,7 @@
 #include "platform/FolderItem.h"
 
+#include "platform/SmallFile.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -130,33 +132,7 @@ Result<void> FolderItem::remove() const
 
 Result<std::vector<std::uint8_t>> FolderItem::readAll(std::uint64_t ceiling) const
 {
-    const int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return ioError(errno == ENOENT ? "missing" : "cannot open", m_path);
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t buffer[65536];
-    Result<std::vector<std::uint8_t>> result = std::vector<std::uint8_t>{};
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            result = ioError("cannot read", m_path);
-            break;
-        }
-        if (n == 0) {
-            result = std::move(bytes);
-            break;
-        }
-        if (bytes.size() + static_cast<std::size_t>(n) > ceiling) {
-            result = makeError(Error::Code::Refused, "file larger than " + std::to_string(ceiling) + " bytes",
-                               m_path.string());
-            break;
-        }
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    }
-    ::close(fd);
-    return result;
+    return readSmallFile(m_path, ceiling);
 }
 
 Result<void> FolderItem::writeAtomically(std::span<const std::uint8_t> bytes, fs::perms mode) const

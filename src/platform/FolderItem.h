@@ -44,6 +44,8 @@ public:
     // Removes this entry alone: a file, a link (never its target) or an empty folder.
     Result<void> remove() const;
 
+    // The whole file through readSmallFile: only a regular file, never through a link, at most
+    // ceiling bytes.
     Result<std::vector<std::uint8_t>> readAll(std::uint64_t ceiling) const;
     // Whole or absent: writes a temporary file beside this one and renames it over, with the
     // given permission bits. On failure the old file stays as it was.

@@ -1,11 +1,13 @@
 #include "platform/Settings.h"
 
+#include "platform/SmallFile.h"
 #include "platform/Text.h"
+
+#include <QtGlobal>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <mutex>
 
@@ -14,6 +16,9 @@ extern char **environ;
 namespace platform {
 
 namespace {
+
+// A dozen short lines; far more than any settings file needs, far less than would hurt.
+constexpr std::uint64_t kMaxSettingsBytes = 1024 * 1024;
 
 // The one table of defaults. The vendor service stays silent until an address is configured.
 const std::map<std::string, std::string> &defaults()
@@ -87,8 +92,13 @@ Settings Settings::load(const std::string &iniPath, const std::map<std::string, 
     Settings s;
     s.m_values = defaults();
     // A plain "Key = value" file; lines starting with "#" or ";" and "[section]" lines are ignored.
-    std::ifstream in(iniPath);
-    for (std::string line; std::getline(in, line);) {
+    // A file that cannot be read as a small regular file (a FIFO, a link, gigabytes) leaves the
+    // defaults: the program starts rather than wait on it.
+    const auto bytes = readSmallFile(iniPath, kMaxSettingsBytes);
+    if (!bytes && bytes.error().code != Error::Code::NotFound)
+        qWarning("settings file ignored: %s", bytes.error().describe().c_str());
+    const std::string contents = bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+    for (std::string line : text::split(contents, "\n")) {
         line = text::trim(line);
         if (line.empty() || line[0] == '#' || line[0] == ';' || line[0] == '[')
             continue;
