@@ -18,8 +18,12 @@ namespace itunes {
 
 class PropertyList {
 public:
-    // Parses bytes in either form. Anything that is not a property list is Damaged.
+    // Parses bytes in either form. Anything that is not a property list is Damaged, and so is
+    // one nested deeper than kMaxNesting: libplist builds and frees its tree by recursion, and a
+    // file of a megabyte nested a hundred thousand levels deep would take the stack with it.
+    // iTunes' own files nest fewer than ten levels.
     static platform::Result<PropertyList> parse(std::span<const std::uint8_t> bytes);
+    static constexpr std::size_t kMaxNesting = 256;
 
     // Takes ownership of a tree built in memory (a new library).
     static PropertyList adopt(plist_t root);

@@ -18,8 +18,8 @@ using platform::Result;
 
 namespace {
 
-// A preferences file of several megabytes is already far beyond any iTunes has written.
-constexpr std::uint64_t kPrefsCeiling = 16 * 1024 * 1024;
+// iTunes' preferences take a few hundred kilobytes at most; a file of megabytes is not one.
+constexpr std::uint64_t kPrefsCeiling = 4 * 1024 * 1024;
 const char *const kAliasKey = "alis:1:iTunes Library Location";
 const char *const kLibraryNames[] = {"iTunes Library.xml", "iTunes Music Library.xml"};
 

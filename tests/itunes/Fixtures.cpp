@@ -72,6 +72,35 @@ std::vector<std::uint8_t> preferences(const std::optional<std::vector<std::uint8
     return bytes;
 }
 
+std::vector<std::uint8_t> nestedBinaryPropertyList(std::size_t depth, bool cycle)
+{
+    const auto put32 = [](std::vector<std::uint8_t> &out, std::uint64_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(static_cast<std::uint8_t>(v >> shift));
+    };
+    std::vector<std::uint8_t> bytes = {'b', 'p', 'l', 'i', 's', 't', '0', '0'};
+    std::vector<std::uint64_t> offsets;
+    for (std::size_t i = 0; i < depth; ++i) {
+        offsets.push_back(bytes.size());
+        const bool innermost = i + 1 == depth;
+        if (innermost && !cycle) {
+            bytes.push_back(0xA0);
+            continue;
+        }
+        bytes.push_back(0xA1);
+        put32(bytes, innermost ? 0 : i + 1);
+    }
+    const std::uint64_t table = bytes.size();
+    for (const std::uint64_t offset : offsets)
+        put32(bytes, offset);
+    bytes.insert(bytes.end(), {0, 0, 0, 0, 0, 0, 4, 4});  // unused, offset size, reference size
+    for (const std::uint64_t value : {std::uint64_t(depth), std::uint64_t(0), table}) {
+        put32(bytes, 0);
+        put32(bytes, value);
+    }
+    return bytes;
+}
+
 std::string standardHeader(const std::string &applicationVersion)
 {
     return "\t<key>Major Version</key><integer>1</integer>\n"

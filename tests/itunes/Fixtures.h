@@ -23,6 +23,10 @@ std::vector<std::uint8_t> aliasRecord(const AliasSpec &spec);
 // A preferences dictionary with a few keys, plus the alias key when given.
 std::vector<std::uint8_t> preferences(const std::optional<std::vector<std::uint8_t>> &alias, bool binary);
 
+// A binary property list of depth arrays, each holding the next; with cycle the innermost
+// holds the outermost again instead of nothing.
+std::vector<std::uint8_t> nestedBinaryPropertyList(std::size_t depth, bool cycle = false);
+
 // A library text in iTunes' layout; headerLines are the lines between "<dict>" and "Tracks".
 std::string libraryText(const std::string &headerLines, const std::string &tracks = {},
                         const std::string &playlists = {});
