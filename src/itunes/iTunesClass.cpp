@@ -4,8 +4,8 @@
 #include "itunes/Logging.h"
 #include "itunes/PropertyList.h"
 #include "itunes/iTunesHeaderTokens.h"
+#include "platform/SmallFile.h"
 
-#include <cstdio>
 #include <mutex>
 
 namespace itunes {
@@ -77,28 +77,25 @@ void iTunesClass::scanHeader(std::string_view header)
 
 Result<void> iTunesClass::readHeaderOnly()
 {
-    std::unique_ptr<FILE, int (*)(FILE *)> stream(std::fopen(m_file.path().c_str(), "rb"), &std::fclose);
-    if (!stream)
-        return platform::makeError(Error::Code::Io, "cannot open the iTunes library", m_file.absolutePath());
-    std::string text;
-    std::vector<char> block(kHeaderReadBlock);
-    while (text.size() < kHeaderCeiling) {
-        const std::size_t got = std::fread(block.data(), 1, block.size(), stream.get());
-        if (got == 0)
-            break;
-        text.append(block.data(), got);
+    // Start-up wants the version alone, so only the head of the file is read: a first block,
+    // then the most a header could need. A file whose head holds no header is not in iTunes'
+    // layout; unless that head was the whole file (a small property list), its version is
+    // unknown rather than worth reading a library of a gigabyte on the way to the first window.
+    for (const std::size_t headBytes : {kHeaderReadBlock, kHeaderCeiling}) {
+        auto head = platform::readFileHead(m_file.path(), headBytes);
+        if (!head)
+            return head.error();
+        const std::string_view text(reinterpret_cast<const char *>(head->bytes.data()), head->bytes.size());
         if (const auto span = findHeader(text)) {
-            scanHeader(std::string_view(text).substr(span->begin, span->end - span->begin));
+            scanHeader(text.substr(span->begin, span->end - span->begin));
             return {};
         }
+        if (head->isWhole)
+            return readAsPropertyList(head->bytes);
     }
-    if (std::ferror(stream.get()))
-        return platform::makeError(Error::Code::Io, "cannot read the iTunes library", m_file.absolutePath());
-    stream.reset();
-    auto bytes = m_file.readAll(kLibraryCeiling);
-    if (!bytes)
-        return bytes.error();
-    return readAsPropertyList(bytes.value());
+    qCInfo(lcITunes) << "no iTunes header in the first" << kHeaderCeiling << "bytes; version unknown:"
+                     << m_file.absolutePath().c_str();
+    return {};
 }
 
 Result<std::unique_ptr<iTunesClass>> iTunesClass::fromBytes(std::vector<std::uint8_t> bytes)

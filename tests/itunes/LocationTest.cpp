@@ -4,6 +4,7 @@
 
 #include "itunes/AliasRecord.h"
 #include "itunes/iTunesSpecialFolder.h"
+#include "support/HostileFiles.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +147,22 @@ TEST(Location, DamagedPreferencesFallBack)
     const auto library = location::MusicLibrary(folders);
     ASSERT_TRUE(library.ok());
     EXPECT_EQ(library->name(), "iTunes Library.xml");
+}
+
+// Preferences that cannot be read as a small property list (each once hung or crashed the
+// program at start) are passed over for the Music folder.
+TEST(Location, HostilePreferencesFallBack)
+{
+    support::TempDir home;
+    const auto folders = iTunesFolders::underHome(FolderItem(home.path()));
+    support::writeFile(home / "Music/iTunes/iTunes Library.xml", "x");
+    for (const auto &c : support::hostileCases()) {
+        SCOPED_TRACE(c.name);
+        support::makeHostile(location::Prefs(folders).path(), c.kind);
+        const auto library = location::MusicLibrary(folders);
+        ASSERT_TRUE(library.ok()) << library.error().describe();
+        EXPECT_EQ(library->path(), home.path() / "Music/iTunes/iTunes Library.xml");
+    }
 }
 
 // A FIFO bearing the library's name is no library: reading it would block start-up for good.

@@ -5,6 +5,7 @@
 
 #include "itunes/FileHash.h"
 #include "itunes/iTunesClass.h"
+#include "support/HostileFiles.h"
 #include "support/TestFiles.h"
 
 #include <QCryptographicHash>
@@ -150,6 +151,42 @@ TEST_F(Library, HeaderRoadDoesNotReadTheWholeFile)
     auto library = iTunesClass::open(true, false, false, folders());
     ASSERT_TRUE(library.ok()) << library.error().describe();
     EXPECT_EQ((*library)->ApplicationVersion, "10.2");
+}
+
+// Start-up wants the version alone. A head without iTunes' header leaves it unknown instead of
+// reading on (a 1000 MB library once kept the first window away for 22 s and took 1 GB).
+TEST_F(Library, HeaderRoadReadsOnlyTheHeadOfAHostileLibrary)
+{
+    const struct {
+        support::Hostile kind;
+        const char *name;
+        bool found;       // a library file at all: only a regular file is one
+        bool readable;    // the start-up read gives an object
+    } cases[] = {
+        {support::Hostile::Fifo, "FIFO", false, false},
+        {support::Hostile::Folder, "folder", false, false},
+        {support::Hostile::LinkToDevZero, "link to /dev/zero", false, false},
+        {support::Hostile::SparseTwoGigabytes, "2 GB sparse file", true, true},
+        {support::Hostile::DeepPropertyList, "200 000-deep property list", true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        support::makeHostile(libraryPath(), c.kind);
+        auto library = iTunesClass::open(true, false, false, folders());
+        ASSERT_EQ(library.ok(), c.readable) << (library ? "" : library.error().describe());
+        if (library.ok()) {
+            EXPECT_EQ((*library)->ApplicationVersion, "");
+            EXPECT_FALSE((*library)->readAsPropertyList());
+        } else {
+            EXPECT_EQ(library.error().code, c.found ? platform::Error::Code::Damaged : platform::Error::Code::NotFound);
+        }
+    }
+
+    // A header further in than any head is not looked for.
+    write(std::string(5 * 1024 * 1024, ' ') + fixtures::libraryText(fixtures::standardHeader()));
+    auto late = iTunesClass::open(true, false, false, folders());
+    ASSERT_TRUE(late.ok());
+    EXPECT_EQ((*late)->ApplicationVersion, "");
 }
 
 TEST_F(Library, NoLibraryIsNotFound)
