@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"
 #include "platform/Ui.h"
+#include "support/HostileFiles.h"
 #include "support/TestFiles.h"
 
 #include "Fixtures.h"
@@ -204,6 +205,28 @@ TEST_F(AppRoads, TheLibrarysiTunesVersionChoosesTheFirstPage)
                 EXPECT_EQ(label->textFormat(), Qt::PlainText);
         TearDown();
         SetUp();
+    }
+}
+
+// Each of the files start-up reads, replaced by something hostile: the first page still shows
+// (a FIFO once kept the window away for good, a deep property list crashed the program before
+// it, a file of gigabytes held it for half a minute).
+TEST_F(AppRoads, HostileFilesWhereItsOwnFilesBelongStillOpenTheFirstPage)
+{
+    const fs::path places[] = {data / "Prefs", home / "Library/Preferences/com.apple.iTunes.plist",
+                               home / "Music/iTunes/iTunes Library.xml"};
+    for (const fs::path &place : places) {
+        for (const auto &c : support::hostileCases()) {
+            SCOPED_TRACE(place.filename().string() + " as " + c.name);
+            support::makeHostile(place, c.kind);
+            start();
+            EXPECT_TRUE(MainWindowHVX::instance().isVisible());
+            EXPECT_EQ(app->iTunesVersion(), "");
+            EXPECT_EQ(topPageName(), "EulaWindowHVX");  // no agreement could be read
+            TearDown();
+            SetUp();
+            fs::remove_all(place);
+        }
     }
 }
 
