@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -64,15 +65,29 @@ std::string currentUser()
     return {};
 }
 
+// File systems the system mounts for itself: never a device a user plugged in, and an automount
+// point must not be woken by a look inside it.
+bool isSystemFileSystem(std::string_view type)
+{
+    static constexpr std::string_view kTypes[] = {
+        "autofs", "binfmt_misc", "bpf", "cgroup", "cgroup2", "configfs", "debugfs", "devpts", "devtmpfs",
+        "efivarfs", "fusectl", "hugetlbfs", "mqueue", "nsfs", "overlay", "proc", "pstore", "ramfs",
+        "rpc_pipefs", "securityfs", "squashfs", "sysfs", "tmpfs", "tracefs"};
+    return std::find(std::begin(kTypes), std::end(kTypes), type) != std::end(kTypes);
+}
+
 void addRemovableMounts(std::vector<Volume> &out, const std::string &mountInfo, const std::vector<fs::path> &roots)
 {
-    for (const fs::path &point : parseMountInfo(mountInfo)) {
-        const fs::path parent = point.parent_path();
-        const bool removable = std::any_of(roots.begin(), roots.end(), [&](const fs::path &root) {
-            return parent == root.lexically_normal();
-        });
-        if (removable && !point.filename().empty())
-            out.push_back({point.filename().string(), point});
+    const auto isRoot = [&](const fs::path &path) {
+        return std::any_of(roots.begin(), roots.end(),
+                           [&](const fs::path &root) { return path == root.lexically_normal(); });
+    };
+    for (const MountEntry &entry : parseMountEntries(mountInfo)) {
+        const fs::path &point = entry.point;
+        if (!isRoot(point.parent_path()) || isRoot(point) || point.filename().empty() ||
+            isSystemFileSystem(entry.fileSystem))
+            continue;
+        out.push_back({point.filename().string(), point});
     }
 }
 
@@ -97,16 +112,29 @@ void addFolderVolumes(std::vector<Volume> &out, const std::vector<fs::path> &fol
 
 } // namespace
 
-std::vector<fs::path> parseMountInfo(std::string_view text)
+std::vector<MountEntry> parseMountEntries(std::string_view text)
 {
-    std::vector<fs::path> points;
+    std::vector<MountEntry> entries;
     for (const std::string &line : text::split(text, "\n")) {
-        // id parent major:minor root mount-point options ...: the fifth field is the mount point.
+        // id parent major:minor root mount-point options [optional fields] - type source options:
+        // the fifth field is the mount point, the one after the lone "-" the file system type.
         const std::vector<std::string> fields = text::split(line, " ");
         if (fields.size() < 5 || fields[4].empty())
             continue;
-        points.emplace_back(unescapeMountField(fields[4]));
+        MountEntry entry{unescapeMountField(fields[4]), {}};
+        const auto dash = std::find(fields.begin() + 5, fields.end(), "-");
+        if (dash != fields.end() && dash + 1 != fields.end())
+            entry.fileSystem = unescapeMountField(*(dash + 1));
+        entries.push_back(std::move(entry));
     }
+    return entries;
+}
+
+std::vector<fs::path> parseMountInfo(std::string_view text)
+{
+    std::vector<fs::path> points;
+    for (MountEntry &entry : parseMountEntries(text))
+        points.push_back(std::move(entry.point));
     return points;
 }
 
@@ -132,7 +160,8 @@ VolumeMonitor::Options VolumeMonitor::Options::fromEnvironment()
     const std::string user = currentUser();
     if (!user.empty())
         options.removableRoots = {fs::path("/media") / user, fs::path("/run/media") / user};
-    options.removableRoots.push_back("/Volumes");
+    // Mounts an fstab line puts directly under /media or /mnt are the user's too.
+    options.removableRoots.insert(options.removableRoots.end(), {"/media", "/mnt", "/Volumes"});
     for (const std::string &folder : text::split(Settings::instance().text("Volumes"), ":"))
         if (!folder.empty())
             options.volumeFolders.emplace_back(folder);
@@ -177,16 +206,46 @@ std::vector<Volume> VolumeMonitor::start(Listener listener)
     if (!m_options.mountInfo.empty())
         m_mountInfo.reset(::open(m_options.mountInfo.c_str(), O_RDONLY | O_CLOEXEC));
     m_inotify.reset(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
-    if (m_inotify.valid())
-        for (const fs::path &folder : m_options.volumeFolders)
-            ::inotify_add_watch(m_inotify.get(), folder.c_str(),
-                                IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
-                                    IN_ONLYDIR);
+    armWatches();
     m_wake.reset(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
     m_current = scanNow();
     std::vector<Volume> now = m_current;
     m_thread = std::thread([this] { ui::guard([this] { watch(); }); });
     return now;
+}
+
+void VolumeMonitor::armWatches()
+{
+    // A watch dies with its folder, and a folder that does not exist cannot be watched: then
+    // the nearest folder above it that exists is watched instead, so its (re)making wakes the
+    // watcher, which arms again and scans. Called before every scan, so nothing made between
+    // a watch and the scan after it is missed.
+    if (!m_inotify.valid())
+        return;
+    constexpr std::uint32_t kMask =
+        IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+    std::set<int> armed;
+    const auto watch = [&](const fs::path &path) {
+        const int wd = ::inotify_add_watch(m_inotify.get(), path.c_str(), kMask);
+        if (wd >= 0)
+            armed.insert(wd);
+        return wd >= 0;
+    };
+    for (const fs::path &folder : m_options.volumeFolders) {
+        std::error_code ec;
+        const fs::path absolute = fs::absolute(folder, ec).lexically_normal();
+        if (ec || watch(absolute))
+            continue;
+        for (fs::path above = absolute.parent_path(); !watch(above) && above != above.parent_path();)
+            above = above.parent_path();
+        watch(absolute);  // made meanwhile
+    }
+    // Watches no longer wanted (a folder's watch outlives a rename of the folder) are dropped;
+    // one a folder shares with another stays, since inotify gives one watch per folder.
+    for (const int wd : m_watches)
+        if (!armed.count(wd))
+            ::inotify_rm_watch(m_inotify.get(), wd);
+    m_watches = std::move(armed);
 }
 
 void VolumeMonitor::stop()
@@ -216,6 +275,7 @@ void VolumeMonitor::watch()
             char buffer[4096];
             while (::read(m_inotify.get(), buffer, sizeof buffer) > 0) {
             }
+            armWatches();
         }
         const VolumeDiff diff = diffVolumes(m_current, scanNow());
         for (const Volume &v : diff.removed)

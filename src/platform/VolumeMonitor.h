@@ -1,10 +1,12 @@
 #pragma once
 // Tells which volumes are mounted and when they come and go. Two sources: the system's mounts
-// that a user can plug in (/media/$USER/*, /run/media/$USER/*, /Volumes/*), read from
+// that a user can plug in (/media/$USER/*, /run/media/$USER/*, and fstab's /media/*, /mnt/*;
+// never a file system the system mounts for itself, such as tmpfs or autofs), read from
 // /proc/self/mountinfo and woken by poll when it changes; and every child folder of the folders
-// named in the "Volumes" setting (VELISTRA_VOLUMES, colon-separated), watched with inotify, each
-// counting as a volume named after the folder (demos and tests). A volume's identity is its
-// mount path, the same on arrival and removal.
+// named in the "Volumes" setting (VELISTRA_VOLUMES, colon-separated), watched with inotify (a
+// folder that is missing, or removed and made again, through the nearest folder above it),
+// each counting as a volume named after the folder (demos and tests). A volume's identity is
+// its mount path, the same on arrival and removal.
 //
 // Create, start and destroy the monitor on the GUI thread. One watcher thread of its own diffs
 // the sources and posts each change to the GUI thread, in order; destruction stops and joins it,
@@ -17,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -30,7 +33,13 @@ struct VolumeEvent {
     Volume volume;
 };
 
-// The mount points listed in a mountinfo text (octal escapes such as \040 undone), in order.
+// The mount points listed in a mountinfo text (octal escapes such as \040 undone), in order,
+// with their file system types.
+struct MountEntry {
+    std::filesystem::path point;
+    std::string fileSystem;
+};
+std::vector<MountEntry> parseMountEntries(std::string_view text);
 std::vector<std::filesystem::path> parseMountInfo(std::string_view text);
 
 // What changed between two volume lists, keyed by mount path: removed before added, each in the
@@ -67,6 +76,7 @@ public:
 
 private:
     void watch();
+    void armWatches();
     std::vector<Volume> scanNow() const;
 
     Options m_options;
@@ -74,6 +84,7 @@ private:
     std::unique_ptr<QObject> m_context;  // posted changes die with it
     UniqueFd m_mountInfo;
     UniqueFd m_inotify;
+    std::set<int> m_watches;  // owned by the watcher thread once it runs
     UniqueFd m_wake;
     std::vector<Volume> m_current;  // owned by the watcher thread once it runs
     std::thread m_thread;
