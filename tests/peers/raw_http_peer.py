@@ -5,6 +5,7 @@ hostile service. Prints "PORT <n>" once listening on 127.0.0.1.
   /raw?status=N&b64=BODY        status N (default 200) with the base64-decoded body
   /big?bytes=N                  200 with N bytes of XML-looking filler
   /silent                       reads the request and never answers
+  /dribble?ms=N                 200, then one byte of body every N ms for ever
   /redirect?status=N&location=U N (default 302) with Location U (none when U is absent)
   /loop                         302 back to /loop, for ever
   /agent                        a method response whose string is the request's User-Agent
@@ -44,6 +45,15 @@ class Handler(BaseHTTPRequestHandler):
         elif url.path == "/silent":
             while True:
                 time.sleep(3600)
+        elif url.path == "/dribble":
+            interval = int(query.get("ms", "1000")) / 1000.0
+            self.send_response(200)  # no length: the body runs until the connection closes
+            self.end_headers()
+            self.wfile.write(b"<?xml version='1.0'?><methodResponse><params><param><value><string>")
+            while True:
+                self.wfile.write(b"x")
+                self.wfile.flush()
+                time.sleep(interval)
         elif url.path == "/redirect":
             headers = [("Location", query["location"])] if "location" in query else []
             self.answer(status or 302, b"", headers)

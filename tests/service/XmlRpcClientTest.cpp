@@ -261,6 +261,29 @@ TEST_F(XmlRpcClientTest, BlockingCallReturnsAfterTheNoProgressLimit)
     EXPECT_EQ(client.outcomes.size(), 1u);  // a blocking answer raises no ResponseReceived
 }
 
+// A service that sends a byte every 100 ms never trips the no-progress limit; the total limit
+// ends the exchange all the same (a dribbling service once held the quit for over 75 s).
+TEST_F(XmlRpcClientTest, EveryExchangeEndsAtItsTotalLimit)
+{
+    peers::PeerProcess raw("raw_http_peer.py");
+    RecordingClient client;
+    Client::Limits limits;
+    limits.asyncNoProgress = limits.syncNoProgress = std::chrono::seconds(5);
+    limits.asyncTotal = limits.syncTotal = std::chrono::milliseconds(1500);
+    client.SetLimits(limits);
+
+    const auto outcome = call(client, raw.url("/dribble?ms=100"), Message("Report"));
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.code, kTooSlow);
+
+    client.outcomes.clear();
+    client.RPCServer = raw.url("/dribble?ms=100");
+    const Value result = client.SendSynchronousMessage(Message("ProgramCloseHVX"));
+    EXPECT_TRUE(result.isNil());
+    ASSERT_EQ(client.outcomes.size(), 1u);
+    EXPECT_EQ(client.outcomes[0].code, kEmptyReply);  // what arrived in time counts; nothing did
+}
+
 TEST_F(XmlRpcClientTest, DefaultUserAgentNamesFrameworkPlatformAndVersion)
 {
     peers::PeerProcess raw("raw_http_peer.py");

@@ -160,7 +160,7 @@ void Client::post(Message message, HttpRequest request, QUrl origin, int redirec
     Exchange *raw = exchange.get();
     m_exchange = std::move(exchange);
     raw->post = std::make_unique<HttpPost>(
-        *m_network, raw->request, HttpLimits{m_limits.asyncNoProgress, static_cast<qint64>(kMaxReplyBytes)},
+        *m_network, raw->request, HttpLimits{m_limits.asyncNoProgress, m_limits.asyncTotal, static_cast<qint64>(kMaxReplyBytes)},
         [this](HttpResult result) { finished(std::move(result)); },
         [this, raw](qint64 done, qint64 total) {
             ui::guard([&] { Event_SendProgress(raw->message, double(done), double(total)); });
@@ -213,6 +213,10 @@ void Client::finished(HttpResult result)
         case HttpResult::Kind::TimedOut:
             IssueError(message.MethodName, kNoProgress,
                        "No answer from the server for " + seconds(m_limits.asyncNoProgress) + " seconds");
+            break;
+        case HttpResult::Kind::TooSlow:
+            IssueError(message.MethodName, kTooSlow,
+                       "The server took longer than " + seconds(m_limits.asyncTotal) + " seconds to answer");
             break;
         case HttpResult::Kind::TooLarge:
             IssueError(message.MethodName, kBadReply, "The reply is larger than " + std::to_string(kMaxReplyBytes) + " bytes");
@@ -283,7 +287,7 @@ Value Client::SendSynchronousMessage(const Message &message)
     if (!prepared.ok)
         return {};
     const HttpResult result =
-        HttpPost::postAndWait(prepared.request, HttpLimits{m_limits.syncNoProgress, static_cast<qint64>(kMaxReplyBytes)});
+        HttpPost::postAndWait(prepared.request, HttpLimits{m_limits.syncNoProgress, m_limits.syncTotal, static_cast<qint64>(kMaxReplyBytes)});
     if (result.kind == HttpResult::Kind::TooLarge) {
         IssueError(message.MethodName, kBadReply, "The reply is larger than " + std::to_string(kMaxReplyBytes) + " bytes");
         return {};

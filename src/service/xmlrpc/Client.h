@@ -34,6 +34,7 @@ enum ErrorCode : std::int32_t {
     kNotSent = 506,         // the call was refused here: no or unsafe address, request not buildable
     kNoProgress = 507,      // nothing moved for the no-progress limit
     kDropped = 508,         // never sent: the queue overflowed, or the call it waited for failed
+    kTooSlow = 509,         // the exchange went on past its total limit, however steadily
 };
 
 class Client : public QObject {
@@ -41,6 +42,9 @@ public:
     struct Limits {
         std::chrono::milliseconds asyncNoProgress{30000};
         std::chrono::milliseconds syncNoProgress{10000};
+        // A service that sends a byte now and then never trips the no-progress limit.
+        std::chrono::milliseconds asyncTotal{60000};
+        std::chrono::milliseconds syncTotal{15000};
         std::size_t maxQueued = 100;
         int maxRedirects = 5;
     };
@@ -56,8 +60,8 @@ public:
     void SetRPCPort(int port) { m_overridePort = port; }
 
     void SendMessage(const Message &message);
-    // Waits until the answer is complete or nothing has moved for the no-progress limit; the
-    // decoded result, or nil after Event_Error.
+    // Waits until the answer is complete, nothing has moved for the no-progress limit or the
+    // total limit has passed; the decoded result, or nil after Event_Error.
     Value SendSynchronousMessage(const Message &message);
 
     std::int32_t LastError() const { return m_lastError; }

@@ -34,6 +34,12 @@ HttpPost::HttpPost(QNetworkAccessManager &network, const HttpRequest &request, H
         m_reply->abort();
     });
 
+    m_totalTimer.setSingleShot(true);
+    connect(&m_totalTimer, &QTimer::timeout, this, [this] {
+        m_abortKind = HttpResult::Kind::TooSlow;
+        m_reply->abort();
+    });
+
     m_reply = network.post(req, request.body);
     connect(m_reply, &QNetworkReply::uploadProgress, this, [this, sent](qint64 done, qint64 total) {
         restartTimer();
@@ -53,6 +59,7 @@ HttpPost::HttpPost(QNetworkAccessManager &network, const HttpRequest &request, H
     connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] { restartTimer(); });
     connect(m_reply, &QNetworkReply::finished, this, [this] { finish(HttpResult::Kind::Response); });
     restartTimer();
+    m_totalTimer.start(m_limits.total);
 }
 
 HttpPost::~HttpPost()
@@ -76,6 +83,7 @@ void HttpPost::finish(HttpResult::Kind kind)
         return;
     m_finished = true;
     m_timer.stop();
+    m_totalTimer.stop();
     HttpResult result;
     const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     result.error = m_reply->error();

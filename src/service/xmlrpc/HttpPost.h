@@ -1,7 +1,9 @@
 #pragma once
 // One HTTP POST of an XML-RPC request, with the limits put on an untrusted peer: TLS 1.2 or
 // later with Qt's certificate and host-name checks (SSL errors are never ignored), no
-// redirect followed here, a ceiling on the reply, and an end when nothing moves for a while.
+// redirect followed here, a ceiling on the reply, an end when nothing moves for a while, and an
+// end when the whole exchange takes too long (a peer dribbling a byte a second never stops
+// moving).
 // An HttpPost lives on the thread that made it and reports there, once, unless destroyed first.
 
 #include <QByteArray>
@@ -29,11 +31,12 @@ struct HttpRequest {
 
 struct HttpLimits {
     std::chrono::milliseconds noProgress{30000};
+    std::chrono::milliseconds total{60000};
     qint64 maxReplyBytes = 1024 * 1024;
 };
 
 struct HttpResult {
-    enum class Kind { Response, ConnectionFailed, TimedOut, TooLarge };
+    enum class Kind { Response, ConnectionFailed, TimedOut, TooSlow, TooLarge };
     Kind kind = Kind::ConnectionFailed;
     int status = 0;
     QByteArray body;
@@ -60,7 +63,8 @@ private:
     void restartTimer();
 
     QNetworkReply *m_reply = nullptr;
-    QTimer m_timer;
+    QTimer m_timer;       // no progress
+    QTimer m_totalTimer;  // the whole exchange
     HttpLimits m_limits;
     Done m_done;
     bool m_finished = false;
