@@ -129,17 +129,22 @@ TEST_F(UpdateDownloadPage, VerifiedInstallerIsOpenedAndTheProgramQuits)
 
 TEST_F(UpdateDownloadPage, FailuresShowTheMessageAndLeaveNothingBehind)
 {
+    // An address refused before anything is fetched says why and leaves the bar empty; once a
+    // transfer has ended the bar is full, as the download page always showed it.
     const struct {
         const char *name;
         std::string url;
+        const char *status;
+        bool barFull;
     } cases[] = {
-        {"bad signature", server->url("/files/bad.bin")},
-        {"404", server->url("/files/missing.bin")},
-        {"name ending in slash", server->url("/files/")},
-        {"six redirects", server->url("/redirect/6/files/Velistra-10.3.bin")},
-        {"redirect to plain http", server->url("/toplain/files/Velistra-10.3.bin")},
-        {"plain http address", "http://127.0.0.1:" + std::to_string(server->peer->port()) + "/files/Velistra-10.3.bin"},
-        {"no address", ""},
+        {"bad signature", server->url("/files/bad.bin"), "Downloading Update", true},
+        {"404", server->url("/files/missing.bin"), "Downloading Update", true},
+        {"name ending in slash", server->url("/files/"), "Downloading Update", true},
+        {"six redirects", server->url("/redirect/6/files/Velistra-10.3.bin"), "Downloading Update", true},
+        {"redirect to plain http", server->url("/toplain/files/Velistra-10.3.bin"), "Downloading Update", true},
+        {"plain http address", "http://127.0.0.1:" + std::to_string(server->peer->port()) + "/files/Velistra-10.3.bin",
+         "Update refused: not an HTTPS address", false},
+        {"no address", "", "Update refused: not an HTTPS address", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,6 +155,8 @@ TEST_F(UpdateDownloadPage, FailuresShowTheMessageAndLeaveNothingBehind)
         EXPECT_TRUE(record->openedFiles.empty());
         EXPECT_TRUE(record->quits.empty());
         EXPECT_TRUE(updatesContent().empty());
+        EXPECT_EQ(page->StaticText1->text().toStdString(), c.status);
+        EXPECT_EQ(page->ProgressBar1->value(), c.barFull ? page->ProgressBar1->maximum() : 0);
         // Not forced: Cancel and Back stay, nothing to retry.
         EXPECT_EQ(page->PushButton1->text(), "Cancel");
         EXPECT_FALSE(page->btnBack->isHidden());

@@ -91,6 +91,14 @@ void DownloadUpdateWindowHVX::DownloadSocket_Done(const DownloadOutcome &outcome
     if (outcome.kind == DownloadOutcome::Kind::Stopped)
         return;
     ProgressBar1->setRange(0, 100);
+    if (outcome.addressRefused) {
+        // Nothing was fetched, so the bar stays empty; the line says why.
+        ProgressBar1->setValue(0);
+        StaticText1->setText(QStringLiteral("Update refused: not an HTTPS address"));
+        showError();
+        offerRetry();
+        return;
+    }
     ProgressBar1->setValue(100);
     if (outcome.kind == DownloadOutcome::Kind::Failed) {
         showError();

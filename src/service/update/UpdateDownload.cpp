@@ -94,7 +94,8 @@ void UpdateDownload::start()
     const QUrl address(QString::fromStdString(m_params.address), QUrl::StrictMode);
     if (!address.isValid() || address.scheme() != QStringLiteral("https") || address.host().isEmpty())
         return fail(makeError(Error::Code::Refused, "the installer's address is not an HTTPS address",
-                              m_params.address));
+                              m_params.address),
+                    true);
     std::error_code ec;
     std::filesystem::create_directories(m_params.folder, ec);
     if (ec)
@@ -227,13 +228,13 @@ void UpdateDownload::verify()
     finish({DownloadOutcome::Kind::Verified, m_finalFile, {}});
 }
 
-void UpdateDownload::fail(Error error)
+void UpdateDownload::fail(Error error, bool addressRefused)
 {
     if (!m_running)
         return;
     qCWarning(lcUpdate) << "update download failed:" << QString::fromStdString(error.describe());
     abandon();
-    finish({DownloadOutcome::Kind::Failed, {}, std::move(error)});
+    finish({DownloadOutcome::Kind::Failed, {}, std::move(error), addressRefused});
 }
 
 void UpdateDownload::finish(DownloadOutcome outcome)

@@ -38,6 +38,7 @@ struct DownloadOutcome {
     Kind kind = Kind::Failed;
     std::filesystem::path file;  // Verified: the installer, under its final name
     platform::Error error;       // Failed: what went wrong, for the log
+    bool addressRefused = false; // Failed before anything was sent: the address is not HTTPS
 };
 
 // The name the installer is saved under: the last segment of the address's path, decoded.
@@ -65,7 +66,7 @@ private:
     void fetch(QUrl url, int redirects, bool toFile);
     void fetched(int status, const QByteArray &location, QUrl url, int redirects, bool toFile);
     void verify();
-    void fail(platform::Error error);
+    void fail(platform::Error error, bool addressRefused = false);
     void finish(DownloadOutcome outcome);
     void abandon();
 
