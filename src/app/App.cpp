@@ -9,11 +9,10 @@
 #include "itunes/iTunesClass.h"
 #include "itunes_host/StandInHost.h"
 #include "mobiledevice/MobileDevice.h"
-#include "platform/Settings.h"
 #include "platform/Ui.h"
 #include "platform/UsageLog.h"
 
-App::App() = default;
+App::App(core::AppContext context) : AppHVX(std::move(context)) {}
 
 App::~App()
 {
@@ -27,17 +26,18 @@ App *appInstance()
 
 void App::OpenBefore()
 {
-    const platform::Settings &settings = platform::Settings::instance();
+    const platform::Settings &settings = context().settings;
+    const core::AppIdentity &identity = context().identity;
     ServerLoggingOnHVX = settings.flag("ServerLoggingOnHVX");
-    CompanyName = "Corvane Software";
+    CompanyName = identity.companyName;
     CompanyEmail = settings.text("CompanyEmail");
     CompanyUrl = settings.text("CompanyUrl");
     CompanyKey = settings.text("CompanyKey");
     ServerUrl = settings.text("ServerUrl");
-    ProgramID = "KVTRX10.2.0.1";
-    VersionNumber = "10.2 Release 1";
+    ProgramID = identity.programId;
+    VersionNumber = identity.versionNumber;
     ProgramIcon = ProgramIcon::picture();
-    ProgramYear = "2011";
+    ProgramYear = identity.programYear;
     MenuBarHVX = &MenuBar1::instance();
     EulaPicture = ProgramIcon;
     EulaPictureUrl = CompanyUrl;

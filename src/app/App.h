@@ -15,7 +15,7 @@ class iTunesClass;
 class App : public AppHVX {
     Q_OBJECT
 public:
-    App();
+    explicit App(core::AppContext context = core::AppContext::load());
     ~App() override;
 
     static constexpr const char *kSupportediTunesVersion = "10.2";

@@ -46,7 +46,7 @@ AppHVX *theApp()
     return g_app;
 }
 
-AppHVX::AppHVX()
+AppHVX::AppHVX(core::AppContext context) : m_context(std::move(context))
 {
     if (!g_app)
         g_app = this;
@@ -81,14 +81,30 @@ void AppHVX::Event_Open()
     ServerLoggerHVX = makeServerLogger();
     platform::installUsageLog(ServerLoggerHVX);
     SetTheMenuBar();
-    HelperWindowHVX *first = core::HVXPrefs::IsEulaAccepted() ? makeCheckForUpdatePage() : makeEulaPage();
-    first->Show(true);
+    // Without a service there is no update to ask about: once the licence is agreed the main
+    // road starts at once.
+    HelperWindowHVX *first = !core::HVXPrefs::IsEulaAccepted() ? makeEulaPage()
+                             : HasService()                    ? makeCheckForUpdatePage()
+                                                               : nullptr;
+    if (first)
+        first->Show(true);
+    else
+        OpenMainWindow();
     OpenAfter();
 }
 
 void AppHVX::makeFolders()
 {
-    const platform::FolderItem data = core::AppHelper::ApplicationData();
+    // Everything the program keeps lives in this folder (agreement, logs, copies of device
+    // databases): when it cannot be made the user hears it now, once, and not from the first
+    // thing that fails to save.
+    auto made = core::AppHelper::CreateApplicationData(context().identity);
+    if (!made)
+        showMessage(QString("The folder for %1's own files could not be made, so nothing can be saved "
+                            "(your agreement to the licence, logs): %2")
+                        .arg(QString::fromStdString(context().identity.programName),
+                             QString::fromStdString(made.error().describe())));
+    const platform::FolderItem data = made ? made.value() : core::AppHelper::ApplicationData(context().identity);
     LogFolder = madeChild(data, "Logs");
     BackupFolder = madeChild(data, "Backup");
     TempFolder = data.child("Temp");
@@ -109,7 +125,7 @@ void AppHVX::SetTheMenuBar()
         return item;
     };
     add("ExportLogMenuItemHVX", "Export Log To Desktop");
-    add("FeedbackMenuItemHVX", "Submit Feedback");
+    add("FeedbackMenuItemHVX", "Submit Feedback")->setEnabled(HasService());
     add("AboutMenuItemHVX", "About " + QString::fromStdString(core::AppHelper::Name()))
         ->setMenuRole(QAction::AboutRole);
     connect(MenuBarHVX, &QMenuBar::triggered, this, &AppHVX::menuItemChosen, Qt::UniqueConnection);
@@ -150,16 +166,19 @@ void AppHVX::requestQuit()
         core::FolderItemHelper::DeleteAll(TempFolder);
     // Before the licence is accepted the user has not agreed to any report, so quitting then
     // neither asks for feedback nor tells the vendor service.
+    // Without a service nothing could be sent, so the window is not offered.
     const bool agreed = core::HVXPrefs::IsEulaAccepted();
-    if (agreed && FeedbackShowAtClose && !core::HVXPrefs::IsFeedbackSubmitted())
+    if (agreed && HasService() && FeedbackShowAtClose && !core::HVXPrefs::IsFeedbackSubmitted())
         showFeedbackWindow(FeedbackRegularMessage);
-    if (agreed && ServerLoggerHVX)
-        ServerLoggerHVX->LogMessageSynchronous("ProgramCloseHVX", "");
-    Close();
+    // The window goes at once; the closing report then gets a short time of its own and is
+    // dropped after it (ServerLogger::LogMessageSynchronous).
     if (MainWindowHVX::exists() && MainWindowHVX::instance().isVisible()) {
         MainWindowHVX::instance().setCloseHandler({});
         MainWindowHVX::instance().close();
     }
+    if (agreed && ServerLoggerHVX)
+        ServerLoggerHVX->LogMessageSynchronous("ProgramCloseHVX", "");
+    Close();
     quitEventLoop();
 }
 
@@ -185,6 +204,8 @@ void AppHVX::Event_UnhandledException(std::exception_ptr error)
     std::vector<std::string> lines{report.typeName + ": " + report.message};
     for (std::string &line : core::StackCleaner::CleanStack(report))
         lines.push_back(std::move(line));
+    if (report.stack.empty())
+        lines.push_back("No stack is known: the error was not raised by the program's own exceptions.");
     const std::string text = text::join(lines, "\n");
     if (!Logger || !Logger->Log(text))
         std::fprintf(stderr, "%s\n", text.c_str());  // no log file yet, or it cannot be written
@@ -202,7 +223,9 @@ void AppHVX::Event_UnhandledException(std::exception_ptr error)
         bool &open;
         ~Reopen() { open = false; }
     } reopen{m_errorWindowOpen};
-    showFeedbackWindow(FeedbackErrorMessage);
+    // Logged and reported above; the window asks for words to send, which needs a service.
+    if (HasService())
+        showFeedbackWindow(FeedbackErrorMessage);
 }
 
 bool AppHVX::_AboutMenuItemHVX_Action()
@@ -213,7 +236,8 @@ bool AppHVX::_AboutMenuItemHVX_Action()
 
 bool AppHVX::_FeedbackMenuItemHVX_Action()
 {
-    showFeedbackWindow(FeedbackRegularMessage);
+    if (HasService())
+        showFeedbackWindow(FeedbackRegularMessage);
     return true;
 }
 
@@ -232,19 +256,12 @@ bool AppHVX::_ExportLogMenuItemHVX_Action()
 
 std::string AppHVX::DisplayCompanyUrl() const
 {
-    static const std::string prefix = "http://www.";
-    std::string url = CompanyUrl;
-    const std::size_t at = text::findIgnoreCase(url, prefix);
-    if (at != std::string::npos)
-        url.erase(at, prefix.size());
-    return url;
+    return servicegui::VendorHost::displayCompanyUrl(CompanyUrl);
 }
 
 QPixmap AppHVX::ReturnProgramIcon(int width, int height) const
 {
-    if (ProgramIcon.isNull())
-        return {};
-    return ProgramIcon.scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    return servicegui::VendorHost::scaledProgramIcon(ProgramIcon, width, height);
 }
 
 void AppHVX::OpenMainWindow()
@@ -266,6 +283,8 @@ void AppHVX::installVendorHost()
     host.FeedbackPictureUrl = FeedbackPictureUrl;
     host.ProgramIcon = ProgramIcon;
     host.FeedbackPicture = FeedbackPicture;
+    host.HasService = HasService();
+    host.UpdatePublicKey = context().settings.text("UpdatePublicKey");
     host.OpenMainWindow = [this] { OpenMainWindow(); };
     // Declining the licence takes the same road: before an agreement it asks and sends nothing.
     host.Quit = [this](servicegui::QuitKind) { requestQuit(); };

@@ -7,6 +7,7 @@
 // the process entry; reached through theApp(). GUI thread, except that an unhandled error may
 // be reported from any thread (it is carried over to the GUI thread).
 
+#include "core/AppContext.h"
 #include "platform/FolderItem.h"
 
 #include <QObject>
@@ -29,8 +30,11 @@ class LogToFileAndWindow;
 class AppHVX : public QObject {
     Q_OBJECT
 public:
-    AppHVX();
+    explicit AppHVX(core::AppContext context);
     ~AppHVX() override;
+
+    // The identity and settings read once at start.
+    const core::AppContext &context() const { return m_context; }
 
     // Settings, filled by the subclass in OpenBefore.
     std::shared_ptr<core::LogToFileAndWindow> Logger;  // the program log
@@ -67,6 +71,10 @@ public:
     virtual bool _FeedbackMenuItemHVX_Action();
     virtual bool _ExportLogMenuItemHVX_Action();
 
+    // A service address is configured: without one nothing is sent, so there is no update
+    // check and no feedback window. Known from the start, before OpenBefore fills ServerUrl.
+    bool HasService() const { return !m_context.settings.text("ServerUrl").empty(); }
+
     std::string DisplayCompanyUrl() const;
     QPixmap ReturnProgramIcon(int width, int height) const;
     void OpenMainWindow();
@@ -96,6 +104,7 @@ private:
     void makeFolders();
     void menuItemChosen(QAction *item);
 
+    const core::AppContext m_context;
     bool m_quitting = false;
     bool m_finalised = false;
     bool m_errorWindowOpen = false;

@@ -5,6 +5,8 @@
 
 namespace {
 
+constexpr std::chrono::milliseconds kLastReportLimit{2000};
+
 class HalvestaServerLogger : public ServerLogger {
 public:
     void LogMessage(const std::string &eventName, const std::string &detail) override
@@ -13,6 +15,12 @@ public:
     }
     void LogMessageSynchronous(const std::string &eventName, const std::string &detail) override
     {
+        // Sent at quit, after the window has gone: a service that does not answer must not hold
+        // the process for long, so the report gets a short time and is dropped after it.
+        XMLRPC::Client::Limits limits;
+        limits.syncNoProgress = kLastReportLimit;
+        limits.syncTotal = kLastReportLimit;
+        m_logger.SetLimits(limits);
         m_logger.LogMessageSynchronous(eventName, detail);
     }
 

@@ -19,9 +19,12 @@ PlaceholderPage::PlaceholderPage(const QString &pageName, const QString &detail,
     auto *body = new QLabel(detail, this);
     body->setTextFormat(Qt::PlainText);  // the detail may quote texts from outside
     body->setWordWrap(true);
+    // The whole width for the wrapped detail: aligned in the layout, it would get only its
+    // narrowest width and lose lines.
+    body->setAlignment(Qt::AlignHCenter);
     layout->addStretch();
     layout->addWidget(headline, 0, Qt::AlignHCenter);
-    layout->addWidget(body, 0, Qt::AlignHCenter);
+    layout->addWidget(body);
     if (m_onContinue) {
         auto *next = new QPushButton("Continue", this);
         next->setObjectName("btnContinue");

@@ -11,6 +11,8 @@
 
 class ServerLogger : public platform::UsageLog {
 public:
+    // Waits for the report's answer at most a short while (two seconds), off the GUI thread's
+    // event loop; a report still out then is dropped.
     virtual void LogMessageSynchronous(const std::string &eventName, const std::string &detail) = 0;
 };
 

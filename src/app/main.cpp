@@ -18,7 +18,9 @@ int main(int argc, char **argv)
     // The program ends through its own quit road, not when some window happens to close.
     QApplication::setQuitOnLastWindowClosed(false);
     int status = 1;
-    App app;
+    // Who the program is and how it is set up, read once here and handed on from the
+    // application object to the pages and workers.
+    App app(core::AppContext::load());
     try {
         QApplication::setWindowIcon(QIcon(ProgramIcon::picture()));
         QTimer::singleShot(0, &app, [&app] { ui::guard([&app] { app.Event_Open(); }); });

@@ -12,6 +12,9 @@ public:
 
     explicit PushButtonCrossPlatform(const QString &text, QWidget *parent = nullptr);
 
+    // The rectangle a button designed at designed takes when it opens.
+    static QRect openedRect(QRect designed);
+
 signals:
     void Open();
 

@@ -40,9 +40,11 @@ ExceptionReport describeException(std::exception_ptr error)
         int status = 0;
         std::unique_ptr<char, decltype(&std::free)> name(
             abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status), &std::free);
-        report = {status == 0 && name ? name.get() : typeid(e).name(), e.what(), captureStack(1)};
+        // Where a standard exception was thrown is not recorded anywhere; the stack here would be
+        // the reporter's own, which misleads more than it helps.
+        report = {status == 0 && name ? name.get() : typeid(e).name(), e.what(), {}};
     } catch (...) {
-        report = {"unknown exception", "", captureStack(1)};
+        report = {"unknown exception", "", {}};
     }
     return report;
 }

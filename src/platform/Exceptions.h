@@ -47,7 +47,8 @@ public:
     const char *what() const noexcept override { return "stopped"; }
 };
 
-// The name and the stack of any exception, for the unhandled-error road.
+// The name and the stack of any exception, for the unhandled-error road. Only the program's own
+// exceptions know where they were made; for any other the stack is empty (not known).
 struct ExceptionReport {
     std::string typeName;
     std::string message;

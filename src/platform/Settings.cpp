@@ -26,7 +26,6 @@ const std::map<std::string, std::string> &defaults()
     static const std::map<std::string, std::string> table = {
         {"ServerUrl", ""},
         {"CompanyKey", ""},
-        {"CompanyName", "Velistra Software"},
         {"CompanyEmail", "support@velistra.example"},
         {"CompanyUrl", "http://www.velistra.example"},
         {"ServerLoggingOnHVX", "true"},

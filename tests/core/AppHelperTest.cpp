@@ -1,5 +1,6 @@
 #include "core/AppHelper.h"
 #include "core/FolderItemHelper.h"
+#include "core/ProgramVersion.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -47,4 +48,41 @@ TEST(AppHelper, DataFolderThatCannotBeMadeIsReported)
     auto made = core::AppHelper::CreateApplicationData(core::AppIdentity{});
     EXPECT_FALSE(made.ok());
     ::unsetenv("XDG_DATA_HOME");
+}
+
+// Offered updates are named the way the program names its own version, or the dotted way its
+// program identifier carries it; one comparison judges them all against the running version.
+TEST(ProgramVersion, AnOfferIsNewerOnlyWhenItsVersionIs)
+{
+    const core::ProgramVersion running = core::AppIdentity{}.version;  // "10.2 Release 1"
+    ASSERT_EQ(running.text(), "10.2 Release 1");
+    const struct {
+        const char *offered;
+        bool newer;
+    } cases[] = {
+        {"10.2 Release 2", true}, {"10.2 Release 1", false}, {"10.1", false},
+        {"10.2", false},          {"10.2.0.1", false},       {"10.2.0.2", true},
+        {"10.2b2", false},        {"10.3b1", true},          {"10.2.1", true},
+        {"10.2.1a3", true},       {"11", true},              {"9.9 Release 9", false},
+        {"10.10", true},          {"10.2 release 3", true},  {"  10.2 Release 2 ", true},
+        {"", false},              {"latest", false},         {"10.2 Release", false},
+        {"10.2 Release 2 beta", false}, {"10.2x1", false},   {"9999999.0", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.offered);
+        EXPECT_EQ(core::isNewerVersion(c.offered, running), c.newer);
+    }
+}
+
+TEST(ProgramVersion, TheIdentityIsGeneratedFromOneVersion)
+{
+    const core::AppIdentity app;
+    EXPECT_EQ(app.programName, "Velistra");
+    EXPECT_EQ(app.versionNumber, "10.2 Release 1");
+    EXPECT_EQ(app.programId, "KVTRX10.2.0.1");
+    EXPECT_EQ(app.shortVersion, "10.2.0");
+    EXPECT_EQ(core::ProgramVersion::parse(app.versionNumber), app.version);
+    EXPECT_EQ(core::ProgramVersion::parse(app.programId.substr(5)), app.version);
+    for (const char *text : {"10.2b2", "10.2.1a3", "11.0d1", "10.2 Release 7"})
+        EXPECT_EQ(core::ProgramVersion::parse(text)->text(), text);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 
 TEST(Guard, SendsEscapedExceptionToTheHandlerWithStack)
 {
@@ -18,6 +19,12 @@ TEST(Guard, SendsEscapedExceptionToTheHandlerWithStack)
     EXPECT_EQ(seen, "NilObjectException:no device");
     EXPECT_GT(frames, 0u);
     EXPECT_TRUE(ui::guard([] { throw platform::Stopped(); }));  // a stop is not an error
+
+    // A standard exception does not know where it was thrown: no stack rather than the
+    // reporter's own.
+    EXPECT_FALSE(ui::guard([] { throw std::out_of_range("index 7"); }));
+    EXPECT_EQ(seen, "std::out_of_range:index 7");
+    EXPECT_EQ(frames, 0u);
     ui::setUnhandledHandler(nullptr);
 }
 

@@ -1,6 +1,9 @@
 // The pages that talk to the vendor service, against Python's xmlrpc.server on 127.0.0.1: the
 // update check at start-up (every answer and failure leads on, once) and the feedback window.
 #include "VendorPagesSupport.h"
+
+#include "controls/LinkLabel.h"
+#include "controls/ProgressWheel.h"
 #include "service/VendorTestSupport.h"
 
 #include "controls/PushButtonCrossPlatform.h"
@@ -15,6 +18,7 @@
 #include "service/gui/UpdateAvailiableWindowHVX.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -56,7 +60,7 @@ protected:
     {
         servicegui::VendorHost h;
         h.VersionNumber = "10.2 Release 1";
-        h.RunningVersion = "10.2.0.1";
+        h.HasService = true;
         h.CompanyName = "Corvane";
         record = installRecordingHost(h, temp / "Updates");
         auto withLimit = servicegui::host();
@@ -100,6 +104,11 @@ TEST_F(ServicePages, UpdateCheckOffersOnlyANewerNamedUpdate)
         {"the running version again", json(R"({"FreeVersion":"10.2.0.1","FreeForceUpdate":true})"), false, false,
          "", false},
         {"older free, newer paid", json(R"({"FreeVersion":"10.1","PaidVersion":"11"})"), true, false, "11", false},
+        // Named the way the program names its own version.
+        {"next release", json(R"({"FreeVersion":"10.2 Release 2"})"), true, true, "10.2 Release 2", false},
+        {"this release", json(R"({"FreeVersion":"10.2 Release 1","FreeForceUpdate":true})"), false, false, "", false},
+        {"an older version", json(R"({"FreeVersion":"10.1","FreeForceUpdate":true})"), false, false, "", false},
+        {"a beta of this version", json(R"({"FreeVersion":"10.2b2"})"), false, false, "", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,6 +2,9 @@
 // update offer page, the licence page, the feedback window.
 #include "VendorPagesSupport.h"
 
+#include "controls/LinkLabel.h"
+#include "controls/ProgressWheel.h"
+
 #include "controls/PushButtonCrossPlatform.h"
 #include "core/gui/MainWindowHVX.h"
 #include "support/TestFiles.h"
@@ -12,14 +15,15 @@
 #include "service/client/VendorSettings.h"
 #include "service/gui/DownloadUpdateWindowHVX.h"
 #include "service/gui/UpdateAvailiableWindowHVX.h"
-#include "service/gui/VendorControls.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace servicepagestest;
@@ -240,29 +244,77 @@ TEST_F(VendorWindows, LicenceTextHasItsTenBlocks)
     EXPECT_EQ(own->txtEula->toPlainText(), "#Program# <i>own</i>\n");
 }
 
-TEST_F(VendorWindows, AgreeStoresTheAgreementThenChecksForUpdates)
+TEST_F(VendorWindows, ReturnAgreesStoresTheAgreementThenChecksForUpdates)
 {
-    install();
+    auto h = settings();
+    h.HasService = true;
+    install(h);
     PrefsFolder prefs(temp / "data");
     service::VendorSettings::Install({});
     auto *page = new EulaWindowHVX();
     page->Show(true);
-    // Return and Escape trigger neither button.
-    for (int key : {Qt::Key_Return, Qt::Key_Escape}) {
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-        QCoreApplication::sendEvent(page->btnOk, &press);
-    }
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    // Escape is nobody's: declining ends the program, which no stray key may do.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_FALSE(core::HVXPrefs::IsEulaAccepted());
     EXPECT_EQ(window->topPage(), page);
+    EXPECT_TRUE(record->quits.empty());
 
-    page->btnOk->click();
+    // Return presses "Agree" from the text, where the keyboard starts.
+    EXPECT_EQ(QApplication::focusWidget(), page->txtEula);
+    QTest::keyClick(page->txtEula, Qt::Key_Return);
     EXPECT_TRUE(core::HVXPrefs::IsEulaAccepted());
     EXPECT_NE(dynamic_cast<CheckForUpdateHVX *>(window->topPage()), nullptr);
+    EXPECT_EQ(window->size(), QSize(356, 98));
     EXPECT_TRUE(record->messages.isEmpty());
     // Stored in the file: a fresh run still knows.
     core::HVXPrefs::ResetForTests();
     EXPECT_TRUE(core::HVXPrefs::IsEulaAccepted());
     service::VendorSettings::Uninstall();
+}
+
+TEST_F(VendorWindows, WithoutAServiceAgreeGoesStraightOn)
+{
+    install();  // no service address
+    PrefsFolder prefs(temp / "data");
+    auto *page = new EulaWindowHVX();
+    page->Show(true);
+    page->btnOk->click();
+    EXPECT_TRUE(core::HVXPrefs::IsEulaAccepted());
+    EXPECT_EQ(record->mainWindowOpened, 1);
+    EXPECT_EQ(window->topPage(), page);  // the main road's page comes from the application
+}
+
+// The licence page in the real main window, maximised and restored: the text and both buttons
+// follow their anchors and come back exactly where they were, and "Agree" still works.
+TEST_F(VendorWindows, LicenceSurvivesMaximiseAndRestore)
+{
+    install();
+    PrefsFolder prefs(temp / "data");
+    auto *page = new EulaWindowHVX();
+    page->Show(true);
+    QCoreApplication::processEvents();
+    const QRect text(6, 154, 443, 280), disagree(6, 449, 80, 20), agree(369, 449, 80, 20);
+    ASSERT_EQ(page->txtEula->geometry(), text);
+    ASSERT_EQ(page->btnCancel->geometry(), disagree);
+    ASSERT_EQ(page->btnOk->geometry(), agree);
+
+    window->showMaximized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->contentArea()->width() > 455; }));
+    const QSize grown = window->contentArea()->size() - QSize(455, 477);
+    EXPECT_EQ(page->txtEula->geometry(), text.adjusted(0, 0, grown.width(), grown.height()));
+    EXPECT_EQ(page->btnOk->geometry(), agree.translated(grown.width(), grown.height()));
+    EXPECT_EQ(page->btnCancel->geometry(), disagree.translated(0, grown.height()));
+
+    window->showNormal();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->contentArea()->size() == QSize(455, 477); }));
+    EXPECT_EQ(page->size(), QSize(455, 477));
+    EXPECT_EQ(page->txtEula->geometry(), text);
+    EXPECT_EQ(page->btnCancel->geometry(), disagree);
+    EXPECT_EQ(page->btnOk->geometry(), agree);
+    QTest::mouseClick(page->btnOk, Qt::LeftButton);
+    EXPECT_TRUE(core::HVXPrefs::IsEulaAccepted());
 }
 
 TEST_F(VendorWindows, AgreementThatCannotBeStoredIsShownAndThePageStays)

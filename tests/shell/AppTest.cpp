@@ -8,6 +8,7 @@
 #include "core/gui/MainWindowHVX.h"
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"
+#include "platform/Settings.h"
 #include "platform/Ui.h"
 #include "support/HostileFiles.h"
 #include "support/TestFiles.h"
@@ -15,6 +16,7 @@
 #include "Fixtures.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -25,7 +27,9 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <map>
 #include <mutex>
+#include <stdexcept>
 
 namespace {
 
@@ -61,8 +65,20 @@ public:
     std::vector<Report> reports;
 };
 
+// The settings of a run: with a service address (loopback, nothing listens: the recording
+// logger stands in for the real one) or without one, as a fresh installation is.
+core::AppContext contextWith(bool service)
+{
+    std::map<std::string, std::string> environment;
+    if (service)
+        environment["VELISTRA_SERVER_URL"] = "http://127.0.0.1:9/";
+    return {core::AppIdentity{}, platform::Settings::load("", environment)};
+}
+
 class TestApp : public App {
 public:
+    explicit TestApp(bool service = true) : App(contextWith(service)) {}
+
     std::shared_ptr<RecordingLogger> logger = std::make_shared<RecordingLogger>();
     std::vector<std::string> feedbackMessages;
     QStringList messages;
@@ -121,9 +137,9 @@ protected:
         platform::setClockForTests({});
         core::HVXPrefs::ResetForTests();
     }
-    void start()
+    void start(bool service = true)
     {
-        app = std::make_unique<TestApp>();
+        app = std::make_unique<TestApp>(service);
         app->Event_Open();
     }
     std::vector<fs::path> logFiles() const
@@ -177,9 +193,61 @@ TEST_F(AppRoads, WithoutAnyiTunesLibraryTheUserGoesOnToDeviceSelection)
     start();
     EXPECT_EQ(app->iTunesVersion(), "");
     EXPECT_EQ(topPageName(), "CheckForUpdateHVX");
-    // No service is configured, so the update check ends at once on the main road.
+    // Nothing listens at the service's address, so the update check ends on the main road.
     EXPECT_TRUE(support::waitUntil([&] { return topPageName() == "winSelectIDevice"; }));
     EXPECT_EQ(MainWindowHVX::instance().pageCount(), 2u);  // the update check stays beneath
+}
+
+// A fresh installation has no service address: there is nothing to ask or send, so no update
+// page is shown, no feedback window is offered, and quitting does not wait.
+TEST_F(AppRoads, WithoutAServiceThereIsNoUpdatePageAndNoFeedbackWindow)
+{
+    ASSERT_TRUE(core::HVXPrefs::MarkEulaAgreed());
+    start(false);
+    EXPECT_EQ(topPageName(), "winSelectIDevice");
+    EXPECT_EQ(MainWindowHVX::instance().pageCount(), 1u);
+    QAction *feedback = MainWindowHVX::instance().menuBar()->findChild<QAction *>("FeedbackMenuItemHVX");
+    ASSERT_NE(feedback, nullptr);
+    EXPECT_FALSE(feedback->isEnabled());
+    EXPECT_TRUE(app->dispatchMenuItem("FeedbackMenuItemHVX"));
+    ui::reportUnhandled(std::make_exception_ptr(platform::RuntimeException("reported, not asked about")));
+    EXPECT_EQ(app->logger->named("UnhandledExceptionHVX").size(), 1u);
+    MainWindowHVX::instance().close();
+    EXPECT_EQ(app->quits, 1);
+    EXPECT_TRUE(app->feedbackMessages.empty());
+}
+
+TEST_F(AppRoads, WithoutAServiceAgreeingGoesStraightToTheMainRoad)
+{
+    start(false);
+    ASSERT_EQ(topPageName(), "EulaWindowHVX");
+    QPushButton *agree = MainWindowHVX::instance().topPage()->defaultButton();
+    ASSERT_NE(agree, nullptr);
+    EXPECT_EQ(agree->text(), "Agree");
+    agree->click();
+    EXPECT_TRUE(core::HVXPrefs::IsEulaAccepted());
+    EXPECT_EQ(topPageName(), "winSelectIDevice");
+}
+
+TEST_F(AppRoads, ADataFolderThatCannotBeMadeIsReportedOnceAtStart)
+{
+    support::writeFile(home / "blocked", std::string("a file where the data folder would go"));
+    ::setenv("XDG_DATA_HOME", (home / "blocked").c_str(), 1);
+    start();
+    ASSERT_EQ(app->messages.size(), 1);
+    EXPECT_TRUE(app->messages[0].contains("could not be made")) << app->messages[0].toStdString();
+}
+
+// A standard exception does not know where it was thrown: the report says so instead of
+// showing the reporter's own stack as if it were the error's.
+TEST_F(AppRoads, AStandardExceptionIsReportedWithoutAMisleadingStack)
+{
+    start();
+    ui::reportUnhandled(std::make_exception_ptr(std::out_of_range("vector index 9")));
+    const auto reports = app->logger->named("UnhandledExceptionHVX");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].detail, "std::out_of_range: vector index 9\n"
+                                 "No stack is known: the error was not raised by the program's own exceptions.");
 }
 
 // The version gate reads the real library file where the stand-in keeps it.
@@ -358,7 +426,7 @@ TEST_F(AppRoads, QuitItemCtrlQAndClosingTheWindowTakeOneRoadOnce)
 
 struct QuitCase {
     const char *name;
-    bool eulaAccepted, feedbackSent;
+    bool service, eulaAccepted, feedbackSent;
     bool feedbackShown, closingReported;
 };
 
@@ -371,7 +439,7 @@ TEST_P(QuitRoad, FeedbackAndClosingReport)
         ASSERT_TRUE(core::HVXPrefs::MarkEulaAgreed());
     if (c.feedbackSent)
         ASSERT_TRUE(core::HVXPrefs::MarkFeedbackSent());
-    start();
+    start(c.service);
     MainWindowHVX::instance().close();  // closing the main window quits
     EXPECT_EQ(app->quits, 1);
     EXPECT_EQ(app->feedbackMessages.size(), c.feedbackShown ? 1u : 0u);
@@ -384,9 +452,10 @@ TEST_P(QuitRoad, FeedbackAndClosingReport)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, QuitRoad,
-                         ::testing::Values(QuitCase{"LicenceNotAccepted", false, false, false, false},
-                                           QuitCase{"NoFeedbackYet", true, false, true, true},
-                                           QuitCase{"FeedbackSent", true, true, false, true}),
+                         ::testing::Values(QuitCase{"LicenceNotAccepted", true, false, false, false, false},
+                                           QuitCase{"NoFeedbackYet", true, true, false, true, true},
+                                           QuitCase{"FeedbackSent", true, true, true, false, true},
+                                           QuitCase{"NoService", false, true, false, false, true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(AppRoads, DisplayCompanyUrlAndProgramIcon)

@@ -1,14 +1,19 @@
 // The main window over real widgets on the offscreen platform: toolbar hand-over, sizing,
-// clicks, freeing of popped pages, closing.
+// clicks, freeing of popped pages, closing, maximise and restore, the keyboard.
+#include "controls/AnchorLayout.h"
 #include "core/gui/HelperWindowHVX.h"
 #include "core/gui/MainWindowHVX.h"
 #include "core/gui/MainWindowHVXToolbar.h"
 #include "platform/Ui.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFrame>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QTest>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -53,6 +58,31 @@ private:
     QStringList m_items;
 };
 
+// A page laid out the way every page of the program is: a text locked to all four edges, a
+// button locked left and bottom, one locked right and bottom.
+class LaidOutPage : public HelperWindowHVX {
+public:
+    explicit LaidOutPage(QSize size) : layout(new controls::AnchorLayout(this, size))
+    {
+        resize(size);
+        text = new QPlainTextEdit;
+        layout->add(text, {6, 10, size.width() - 12, size.height() - 50}, controls::kLockAll);
+        left = new QPushButton("Left");
+        layout->add(left, {6, size.height() - 34, 80, 26}, controls::Lock::Left | controls::Lock::Bottom);
+        right = new QPushButton("Right");
+        layout->add(right, {size.width() - 86, size.height() - 34, 80, 26},
+                    controls::Lock::Right | controls::Lock::Bottom);
+        connect(left, &QPushButton::clicked, this, [this] { ++leftClicks; });
+        connect(right, &QPushButton::clicked, this, [this] { ++rightClicks; });
+    }
+
+    controls::AnchorLayout *layout;
+    QPlainTextEdit *text;
+    QPushButton *left;
+    QPushButton *right;
+    int leftClicks = 0, rightClicks = 0;
+};
+
 class MainWindow : public ::testing::Test {
 protected:
     void SetUp() override { window = std::make_unique<MainWindowHVX>(); }
@@ -94,7 +124,7 @@ TEST_F(MainWindow, ToolbarItemsAreTheSameObjectsAndOldOnesLeaveFromTheFront)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(window->MainToolbar()->actions().at(i), b->lastItems.at(i).data());
     EXPECT_TRUE(window->Separator1()->isVisibleTo(window.get()));
-    EXPECT_EQ(a->x(), HelperWindowHVX::kOutOfSightLeft);
+    EXPECT_TRUE(a->isHidden());
     EXPECT_EQ(a->opened, 1);
     EXPECT_EQ(b->opened, 1);
 }
@@ -149,7 +179,8 @@ TEST_F(MainWindow, PopFreesEveryRemovedPageAndBringsBackItsToolbar)
     EXPECT_TRUE(pb.isNull());
     EXPECT_TRUE(pc.isNull());
     EXPECT_EQ(window->topPage(), a);
-    EXPECT_EQ(a->x(), 0);
+    EXPECT_TRUE(a->isVisible());
+    EXPECT_EQ(a->pos(), QPoint(0, 0));
     EXPECT_EQ(toolbarNames(), QStringList{"tbrNext"});
 }
 
@@ -182,14 +213,116 @@ TEST_F(MainWindow, LiveResizeLocksTheTopPageSoItStretches)
     window->resize(window->size() + QSize(40, 30));
     QCoreApplication::processEvents();
     EXPECT_TRUE(a->LockLeft && a->LockTop && a->LockRight && a->LockBottom);
+    EXPECT_EQ(a->size(), QSize(340, 230));  // the resize that locks it stretches it already
     window->resize(window->size() + QSize(10, 10));
     QCoreApplication::processEvents();
-    EXPECT_EQ(a->size(), QSize(310, 210));  // locked edges follow the window from the lock on
+    EXPECT_EQ(a->size(), QSize(350, 240));
     auto *b = new Page({250, 150}, {"tbrNext"});
     b->ResizeAutomatically = false;
     b->Show(true);
     EXPECT_FALSE(b->LockRight);  // a page pushed later keeps its own size until the next resize
     EXPECT_EQ(b->size(), QSize(250, 150));
+}
+
+// Maximising and restoring is one resize the program did not ask for, then another: the page
+// must fill the window in between and come back whole, with its controls where they were.
+TEST_F(MainWindow, MaximiseAndRestoreBringTheTopPageBackWhole)
+{
+    auto *page = new LaidOutPage({455, 477});
+    page->Show(true);
+    const QRect text = page->text->geometry(), left = page->left->geometry(), right = page->right->geometry();
+    window->showMaximized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return content().width() > 455 && content().height() > 477; }));
+    EXPECT_EQ(page->geometry(), QRect(QPoint(0, 0), content()));
+    const QSize grown = content() - QSize(455, 477);
+    EXPECT_EQ(page->right->geometry(), right.translated(grown.width(), grown.height()));
+    EXPECT_EQ(page->left->geometry(), left.translated(0, grown.height()));
+    EXPECT_EQ(page->text->size(), text.size() + grown);
+
+    window->showNormal();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return content() == QSize(455, 477); }));
+    EXPECT_EQ(page->geometry(), QRect(0, 0, 455, 477));
+    EXPECT_EQ(page->text->geometry(), text);
+    EXPECT_EQ(page->left->geometry(), left);
+    EXPECT_EQ(page->right->geometry(), right);
+    QTest::mouseClick(page->right, Qt::LeftButton);
+    EXPECT_EQ(page->rightClicks, 1);
+}
+
+// With ResizeAutomatically the window takes exactly each page's size, smaller as well as larger,
+// and Back gives the page below its recorded size again, however often it is done.
+TEST_F(MainWindow, EveryPageGetsExactlyItsOwnSizeBothWays)
+{
+    const QSize sizes[] = {{455, 477}, {356, 98}, {600, 219}};
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        for (const QSize size : sizes) {
+            auto *page = new LaidOutPage(size);
+            page->Show(true);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(content(), size);
+            EXPECT_EQ(window->size(), size);
+            EXPECT_EQ(page->size(), size);
+            EXPECT_EQ(window->minimumSize(), size);
+        }
+        for (int i = 2; i > 0; --i) {
+            window->Pop();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(content(), sizes[i - 1]);
+            EXPECT_EQ(window->topPage()->size(), sizes[i - 1]);
+        }
+        window->Pop();  // the last page: the window closes
+        EXPECT_EQ(window->pageCount(), 0u);
+        window->show();
+    }
+}
+
+// Pages beneath the top are hidden: the keyboard cannot reach them.
+TEST_F(MainWindow, TabNeverReachesAPageBeneathTheTop)
+{
+    auto *below = new LaidOutPage({455, 477});
+    below->Show(true);
+    auto *top = new LaidOutPage({356, 98});
+    top->text->setReadOnly(true);  // as on the licence page: Tab leaves the text
+    top->Show(true);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_TRUE(top->isAncestorOf(QApplication::focusWidget()));
+    for (int i = 0; i < 12; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_FALSE(below->isAncestorOf(focus)) << "Tab " << i << " reached the hidden page";
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(below->leftClicks + below->rightClicks, 0);
+    top->Close();
+    EXPECT_TRUE(below->isAncestorOf(QApplication::focusWidget()));  // Back: the keyboard is on the page again
+}
+
+TEST_F(MainWindow, ReturnPressesTheFocusedOrDefaultButtonAndEscapeTheCancelButton)
+{
+    auto *page = new LaidOutPage({455, 477});
+    page->setDefaultButton(page->right);
+    page->setCancelButton(page->left);
+    page->Show(true);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    page->text->setReadOnly(true);
+    page->text->setFocus();
+    QTest::keyClick(page->text, Qt::Key_Return);
+    EXPECT_EQ(page->rightClicks, 1);
+    QTest::keyClick(page->text, Qt::Key_Escape);
+    EXPECT_EQ(page->leftClicks, 1);
+    // The button with the focus answers Return itself, as in a dialog.
+    page->left->setFocus();
+    QTest::keyClick(page->left, Qt::Key_Return);
+    EXPECT_EQ(page->leftClicks, 2);
+    EXPECT_EQ(page->rightClicks, 1);
+    // A hidden default button answers nothing.
+    page->right->hide();
+    QTest::keyClick(page->text, Qt::Key_Return);
+    EXPECT_EQ(page->rightClicks, 1);
 }
 
 } // namespace

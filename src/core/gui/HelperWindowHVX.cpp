@@ -2,6 +2,7 @@
 
 #include "core/gui/MainWindowHVX.h"
 
+#include <QKeyEvent>
 #include <QToolBar>
 
 HelperWindowHVX::HelperWindowHVX(QWidget *parent) : QWidget(parent) {}
@@ -37,21 +38,27 @@ void HelperWindowHVX::showEvent(QShowEvent *event)
     Open();
 }
 
-void HelperWindowHVX::followAnchors(QSize oldSize, QSize newSize)
+void HelperWindowHVX::keyPressEvent(QKeyEvent *event)
 {
-    const int dw = newSize.width() - oldSize.width();
-    const int dh = newSize.height() - oldSize.height();
-    QRect r = geometry();
-    if (LockRight && LockLeft)
-        r.setWidth(r.width() + dw);
-    else if (LockRight)
-        r.moveLeft(r.left() + dw);
-    if (LockBottom && LockTop)
-        r.setHeight(r.height() + dh);
-    else if (LockBottom)
-        r.moveTop(r.top() + dh);
-    if (r != geometry())
-        setGeometry(r);
+    // Keys a control of the page did not take (a button without focus, a read-only text) end
+    // here.
+    const auto usable = [](QPushButton *button) { return button && button->isVisible() && button->isEnabled(); };
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && enter) {
+        // As in a dialog: the button that has the focus answers Return, else the default one.
+        auto *focused = qobject_cast<QPushButton *>(focusWidget());
+        QPushButton *target = usable(focused) && focused->hasFocus() ? focused : m_defaultButton.data();
+        if (usable(target)) {
+            target->click();
+            return;
+        }
+    }
+    if (plain && event->key() == Qt::Key_Escape && usable(m_cancelButton)) {
+        m_cancelButton->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 core::StackSize HelperWindowHVX::pageSize() const
@@ -66,7 +73,7 @@ std::string HelperWindowHVX::pageTitle() const
 
 void HelperWindowHVX::placeInSight(bool inSight)
 {
-    move(inSight ? 0 : kOutOfSightLeft, y());
+    setVisible(inSight);
 }
 
 void HelperWindowHVX::discard()

@@ -1,12 +1,15 @@
 #pragma once
 // The base of every page shown in the main window. A page is a plain widget the main window
-// embeds at its top-left corner; Show(keep) pushes it, Close() pops it. Toolbar() hands the
-// main window a new toolbar whose actions, named after their items ("tbrBack" …), become the
-// window's toolbar items; clicks on them come back through ToolbarAction. GUI thread only; once
-// shown, the main window owns the page and frees it when it leaves the stack.
+// embeds at its top-left corner and hides while other pages lie above it; it places its
+// controls with a controls::AnchorLayout. Show(keep) pushes it, Close() pops it. Toolbar()
+// hands the main window a new toolbar whose actions, named after their items ("tbrBack" …),
+// become the window's toolbar items; clicks on them come back through ToolbarAction. GUI thread
+// only; once shown, the main window owns the page and frees it when it leaves the stack.
 
 #include "core/gui/PageStack.h"
 
+#include <QPointer>
+#include <QPushButton>
 #include <QWidget>
 
 #include <memory>
@@ -32,8 +35,11 @@ public:
     virtual std::unique_ptr<QToolBar> Toolbar();
     virtual void ToolbarAction(QToolBar *toolbar, QAction *item);
 
-    // Follows the window's content area from oldSize to newSize as the anchors say.
-    void followAnchors(QSize oldSize, QSize newSize);
+    // Return on the page presses the button that has the focus, else the default button;
+    // Escape presses the cancel button (each only while visible and enabled); null for none.
+    void setDefaultButton(QPushButton *button) { m_defaultButton = button; }
+    void setCancelButton(QPushButton *button) { m_cancelButton = button; }
+    QPushButton *defaultButton() const { return m_defaultButton; }
 
     core::StackSize pageSize() const override;
     bool pageResizesWindow() const override { return ResizeAutomatically; }
@@ -41,13 +47,14 @@ public:
     void placeInSight(bool inSight) override;
     void discard() override;
 
-    static constexpr int kOutOfSightLeft = -100000;
-
 protected:
     // Raised once, after the view has opened in the main window.
     virtual void Open() {}
     void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     bool m_opened = false;
+    QPointer<QPushButton> m_defaultButton;
+    QPointer<QPushButton> m_cancelButton;
 };

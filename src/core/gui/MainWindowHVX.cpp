@@ -1,5 +1,6 @@
 #include "core/gui/MainWindowHVX.h"
 
+#include "controls/AnchorLayout.h"
 #include "core/AppHelper.h"
 #include "core/gui/HelperWindowHVX.h"
 #include "core/gui/MainWindowHVXToolbar.h"
@@ -9,6 +10,8 @@
 #include <QFrame>
 #include <QLayout>
 #include <QResizeEvent>
+
+#include <utility>
 
 namespace {
 MainWindowHVX *g_instance = nullptr;
@@ -29,11 +32,11 @@ MainWindowHVX::MainWindowHVX()
     connect(m_toolbar, &QToolBar::actionTriggered, this, &MainWindowHVX::MainToolbar_Action);
 
     setCentralWidget(m_content);
-    m_content->installEventFilter(this);
-    m_separator->setParent(m_content);
+    m_pages = new controls::AnchorLayout(m_content, {kInitialWidth, kInitialHeight});
     m_separator->setFrameShape(QFrame::HLine);
     m_separator->setFrameShadow(QFrame::Sunken);
-    m_separator->setGeometry(0, 0, kInitialWidth, kSeparatorHeight);
+    m_pages->add(m_separator, {0, 0, kInitialWidth, kSeparatorHeight},
+                 controls::Lock::Left | controls::Lock::Top | controls::Lock::Right);
     m_separator->setVisible(false);
 
     setMaximumSize(kMaximumSize, kMaximumSize);
@@ -68,18 +71,26 @@ void MainWindowHVX::Push(HelperWindowHVX *page, bool keep)
 {
     ui::assertGuiThread();
     m_stack.Push(page, keep);
+    focusTopPage();
 }
 
 void MainWindowHVX::Pop()
 {
     ui::assertGuiThread();
     m_stack.Pop();
+    focusTopPage();
 }
 
 void MainWindowHVX::Lock()
 {
-    if (auto *page = topPage())
-        page->LockLeft = page->LockTop = page->LockRight = page->LockBottom = true;
+    HelperWindowHVX *page = topPage();
+    if (!page || (page->LockLeft && page->LockTop && page->LockRight && page->LockBottom))
+        return;
+    page->LockLeft = page->LockTop = page->LockRight = page->LockBottom = true;
+    // From here on the page keeps the distance to every edge it had before the user's resize
+    // began: it stretches and shrinks with the window, and a restored window gives it back
+    // exactly its place.
+    m_pages->rebase(page, m_pages->placeOf(page, m_settledContent), m_settledContent, controls::kLockAll);
 }
 
 HelperWindowHVX *MainWindowHVX::topPage() const
@@ -147,24 +158,50 @@ void MainWindowHVX::setContentSize(core::StackSize size)
 {
     const QSize target = QSize(size.width, size.height) + chrome();
     m_expectedSize = target;
+    const bool wasSizing = std::exchange(m_sizing, true);
     resize(target);
     if (layout())
         layout()->activate();
+    m_sizing = wasSizing;
+    m_settledContent = m_content->size();
 }
 
 void MainWindowHVX::setMinimumContentSize(core::StackSize size)
 {
+    // A larger minimum grows the window at once: that resize is ours too.
+    const bool wasSizing = std::exchange(m_sizing, true);
     setMinimumSize(QSize(size.width, size.height) + chrome());
+    m_sizing = wasSizing;
 }
 
 void MainWindowHVX::embed(core::StackPage &stackPage)
 {
     auto &page = static_cast<HelperWindowHVX &>(stackPage);
-    const QSize own = page.size();
-    page.setParent(m_content);
-    page.setGeometry(0, 0, own.width(), own.height());
+    // At the top-left corner with its own size, whatever the window's size; it stretches with
+    // the window once a resize by the user locks it.
+    m_pages->add(&page, QRect(QPoint(0, 0), page.size()), {});
+    m_settledContent = m_content->size();
+    m_pages->rebase(&page, QRect(QPoint(0, 0), page.size()), m_settledContent, {});
     page.show();
     m_separator->raise();
+}
+
+void MainWindowHVX::focusTopPage()
+{
+    HelperWindowHVX *page = topPage();
+    if (!page)
+        return;
+    // The first control of the page that takes Tab gets the focus, so that the keyboard starts
+    // on the page the user sees; the page's default button still answers Return.
+    for (QWidget *w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
+        if (!page->isAncestorOf(w))
+            break;
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(page) && w->isEnabled()) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    page->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindowHVX::setTitle(const std::string &title)
@@ -196,11 +233,13 @@ void MainWindowHVX::resizeEvent(QResizeEvent *event)
     if (!mFlexibleToolbar)
         return;  // still being built
     mFlexibleToolbar->Resize();
-    if (event->size() == m_expectedSize) {
-        m_expectedSize = {};  // our own sizing for a page, not a live resize by the user
-        return;
-    }
-    Resizing();
+    // Our own sizing for a page (now, or confirmed later by the window system) is not a live
+    // resize by the user.
+    if (event->size() == m_expectedSize)
+        m_expectedSize = {};
+    else if (!m_sizing)
+        Resizing();
+    m_settledContent = m_content->size();
 }
 
 void MainWindowHVX::Resizing()
@@ -210,19 +249,4 @@ void MainWindowHVX::Resizing()
         ++m_liveRepaints;
         update();
     }
-}
-
-bool MainWindowHVX::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_content && event->type() == QEvent::Resize) {
-        const auto *resize = static_cast<QResizeEvent *>(event);
-        if (resize->oldSize().isValid()) {
-            m_separator->resize(resize->size().width(), kSeparatorHeight);
-            for (QObject *child : m_content->children()) {
-                if (auto *page = qobject_cast<HelperWindowHVX *>(child))
-                    page->followAnchors(resize->oldSize(), resize->size());
-            }
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
 }

@@ -16,6 +16,9 @@ class HelperWindowHVX;
 class MainWindowHVXToolbar;
 class QAction;
 class QFrame;
+namespace controls {
+class AnchorLayout;
+}
 
 class MainWindowHVX : public QMainWindow, private core::StackWindow {
     Q_OBJECT
@@ -50,7 +53,6 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void MainToolbar_Action(QAction *item);
@@ -66,15 +68,21 @@ private:
     std::string programName() const override;
     void closeWindow() override;
     QSize chrome();
+    void focusTopPage();
 
     MainWindowHVXToolbar *m_toolbar;
     QFrame *m_separator;
     QWidget *m_content;
+    controls::AnchorLayout *m_pages;  // the content area's layout: the separator and the pages
     std::unique_ptr<QToolBar> m_itemSource;
     std::unique_ptr<FlexibleSpaceToolbar> mFlexibleToolbar;
     core::PageStack m_stack;
     core::LiveResizeRepaint m_repaint;
     QSize m_expectedSize;
+    bool m_sizing = false;  // inside our own sizing of the window
+    // The content area's size after the last resize, the program's or the user's: a page locked
+    // by the next resize keeps the distances to the edges it had at this size.
+    QSize m_settledContent;
     int m_liveRepaints = 0;
     std::function<void()> m_closeHandler;
 };

@@ -13,8 +13,8 @@ void PageStack::Push(StackPage *page, bool keep)
     const StackSize pageSize = page->pageSize();
     m_window.applyToolbarOf(*page);
     if (page->pageResizesWindow()) {
-        m_window.setContentSize(pageSize);
         m_window.setMinimumContentSize(pageSize);
+        m_window.setContentSize(pageSize);
     } else {
         // The window only grows to fit the page; its minimum stays.
         StackSize grown = m_window.contentSize();
@@ -48,8 +48,8 @@ void PageStack::Pop()
         const std::string title = back.page->pageTitle();
         m_window.setTitle(title.empty() ? m_window.programName() : title);
         if (back.page->pageResizesWindow()) {
-            m_window.setContentSize(back.size);
             m_window.setMinimumContentSize(back.size);
+            m_window.setContentSize(back.size);
         }
     }
     // Freed last: the new top's toolbar items are in place before the old ones go.

@@ -22,7 +22,8 @@ public:
     virtual StackSize pageSize() const = 0;
     virtual bool pageResizesWindow() const = 0;   // ResizeAutomatically
     virtual std::string pageTitle() const = 0;    // empty when the page never set one
-    // In sight at left 0, or moved far out of sight (neither hidden nor closed).
+    // Shown as the top page, or hidden beneath the pages above it: a hidden page is out of
+    // sight and out of the keyboard's reach (Tab never lands in it).
     virtual void placeInSight(bool inSight) = 0;
     // The page has left the stack for good: close its view and free it.
     virtual void discard() = 0;
@@ -36,6 +37,8 @@ public:
     // items over; without one, hides both and leaves the items as they are.
     virtual void applyToolbarOf(StackPage &page) = 0;
     virtual StackSize contentSize() const = 0;
+    // The stack sets the minimum before the size, so that a window may shrink to a smaller
+    // page: a size below the old minimum would be clamped to it.
     virtual void setContentSize(StackSize size) = 0;
     virtual void setMinimumContentSize(StackSize size) = 0;
     // Opens the page's view at left 0, top 0 with its own size.

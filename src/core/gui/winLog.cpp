@@ -1,5 +1,6 @@
 #include "core/gui/winLog.h"
 
+#include "controls/AnchorLayout.h"
 #include "controls/PushButtonCrossPlatform.h"
 #include "platform/Clock.h"
 
@@ -34,17 +35,20 @@ winLog::winLog()
     resize(kWidth, kHeight);
     setMinimumSize(64, 64);
     setMaximumSize(32000, 32000);
+    using controls::Lock;
+    // The text follows all four edges, the buttons and the check box the bottom; "Clear" the right.
+    auto *layout = new controls::AnchorLayout(this, {kWidth, kHeight});
     txtLog->setObjectName("txtLog");
-    txtLog->setGeometry(20, 14, 646, 468);
+    layout->add(txtLog, {20, 14, 646, 468}, controls::kLockAll);
     txtLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     txtLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     btnSave->setObjectName("btnSave");
-    btnSave->setGeometry(20, 494, 80, 22);
+    layout->add(btnSave, {20, 494, 80, 22}, Lock::Left | Lock::Bottom);
     chkScroll->setObjectName("chkScroll");
-    chkScroll->setGeometry(112, 494, 462, 20);
+    layout->add(chkScroll, {112, 494, 462, 20}, Lock::Left | Lock::Right | Lock::Bottom);
     chkScroll->setChecked(true);
     btnClear->setObjectName("btnClear");
-    btnClear->setGeometry(586, 494, 80, 22);
+    layout->add(btnClear, {586, 494, 80, 22}, Lock::Right | Lock::Bottom);
     setTabOrder(txtLog, btnClear);
     setTabOrder(btnClear, btnSave);
     setTabOrder(btnSave, chkScroll);
@@ -120,16 +124,3 @@ void winLog::Save()
         showMessage("Unable To Save");
 }
 
-void winLog::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    if (!event->oldSize().isValid())
-        return;
-    const int dw = event->size().width() - event->oldSize().width();
-    const int dh = event->size().height() - event->oldSize().height();
-    // txtLog follows all four edges, the buttons and the check box the bottom; "Clear" the right.
-    txtLog->resize(txtLog->width() + dw, txtLog->height() + dh);
-    btnSave->move(btnSave->x(), btnSave->y() + dh);
-    chkScroll->setGeometry(chkScroll->x(), chkScroll->y() + dh, chkScroll->width() + dw, chkScroll->height());
-    btnClear->move(btnClear->x() + dw, btnClear->y() + dh);
-}

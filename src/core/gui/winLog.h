@@ -35,7 +35,4 @@ public:
     PushButtonCrossPlatform *btnSave;
     QCheckBox *chkScroll;
     PushButtonCrossPlatform *btnClear;
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
 };

@@ -17,6 +17,7 @@ VendorSettings VendorSettings::FromPlatformSettings()
 {
     const auto &settings = platform::Settings::instance();
     VendorSettings v;
+    v.ProgramID = core::currentAppIdentity().programId;
     v.LongVersion = core::currentAppIdentity().longVersion;
     v.ServerUrl = settings.text("ServerUrl");
     v.CompanyKey = settings.text("CompanyKey");

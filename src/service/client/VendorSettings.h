@@ -3,13 +3,15 @@
 // service address, vendor key, logging switch. Defaults come from platform::Settings and the
 // program's own values; the application object installs its own once at start. Any thread.
 
+#include "core/AppIdentity.h"
+
 #include <string>
 
 namespace service {
 
 struct VendorSettings {
-    std::string ProgramID = "KVTRX10.2.0.1";
-    std::string LongVersion = "10.2 Release 1";
+    std::string ProgramID = core::AppIdentity{}.programId;
+    std::string LongVersion = core::AppIdentity{}.longVersion;
     std::string XMLRPCVersion;
     std::string ServerUrl;
     std::string CompanyKey;  // a secret of the vendor's: sent, never logged

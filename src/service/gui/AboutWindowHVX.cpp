@@ -1,7 +1,8 @@
 #include "service/gui/AboutWindowHVX.h"
 
+#include "controls/AnchorLayout.h"
+#include "controls/LinkLabel.h"
 #include "core/AppHelper.h"
-#include "service/gui/VendorControls.h"
 #include "service/gui/VendorHost.h"
 #include "service/gui/VendorText.h"
 
@@ -12,32 +13,39 @@ AboutWindowHVX::AboutWindowHVX(QWidget *parent) : QDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("About"));
     setFixedSize(kWidth, kHeight);
+    using controls::Lock;
+    using controls::plainLabel;
+    // The labels keep their distance to the bottom edge, so they move down when the icon makes
+    // the window taller.
+    m_layout = new controls::AnchorLayout(this, {kWidth, kHeight});
 
-    txtProgramName = plainLabel({}, this);
-    txtProgramName->setGeometry(0, 14, kWidth, 22);
+    txtProgramName = plainLabel({}, nullptr);
+    m_layout->add(txtProgramName, {0, 14, kWidth, 22}, Lock::Bottom);
     QFont bold = txtProgramName->font();
     bold.setBold(true);
     txtProgramName->setFont(bold);
     txtProgramName->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
-    txtLink = new LinkLabel(this);
+    txtLink = new controls::LinkLabel;
     txtLink->setText(QStringLiteral("#Company#"));
-    txtLink->setGeometry(0, 119, kWidth, 21);
+    m_layout->add(txtLink, {0, 119, kWidth, 21}, Lock::Bottom);
     txtLink->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     txtLink->setStyleSheet(QStringLiteral("color: rgb(0, 0, 255);"));
     txtLink->setUnderlineOnHover(true);
 
-    txtVersion = plainLabel({}, this);
-    txtVersion->setGeometry(0, 49, kWidth, 20);
+    txtVersion = plainLabel({}, nullptr);
+    m_layout->add(txtVersion, {0, 49, kWidth, 20}, Lock::Bottom);
     txtVersion->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
     // Midway between the version line (ends at 69) and the link (starts at 119).
-    txtCopyright = plainLabel(QStringLiteral("Copyright \u00A9 #Year# #Company#"), this);
-    txtCopyright->setGeometry(0, 84, kWidth, 20);
+    txtCopyright = plainLabel(QStringLiteral("Copyright \u00A9 #Year# #Company#"), nullptr);
+    m_layout->add(txtCopyright, {0, 84, kWidth, 20}, Lock::Bottom);
     txtCopyright->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
-    canProgramIcon = new LinkLabel(this);
-    canProgramIcon->setGeometry(470, 10, 128, 128);
+    canProgramIcon = new controls::LinkLabel;
+    m_layout->add(canProgramIcon, {470, 10, 128, 128}, Lock::Left);
+    for (controls::LinkLabel *link : {txtLink, canProgramIcon})
+        connect(link, &QLabel::linkActivated, this, [](const QString &address) { host().OpenAddress(address); });
 
     Event_Open();
 }
@@ -64,9 +72,7 @@ void AboutWindowHVX::PositionPictureAndWindow()
     const QPixmap &icon = host().ProgramIcon;
     const int w = icon.width(), h = icon.height();
     canProgramIcon->setPixmap(icon);
-    canProgramIcon->setGeometry((kWidth - w) / 2, 10, w, h);
-    // The labels keep their distance to the bottom edge, so they move down with it.
+    m_layout->setDesignRect(canProgramIcon, {(kWidth - w) / 2, 10, w, h});
     setFixedSize(kWidth, kHeight + h);
-    for (QLabel *label : {txtProgramName, static_cast<QLabel *>(txtLink), txtVersion, txtCopyright})
-        label->move(label->x(), label->y() + h);
+    m_layout->setGeometry(rect());  // still opening: the labels take their places for the new height now
 }

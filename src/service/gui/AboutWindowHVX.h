@@ -6,7 +6,8 @@
 #include <QDialog>
 
 class QLabel;
-namespace servicegui {
+namespace controls {
+class AnchorLayout;
 class LinkLabel;
 }
 
@@ -19,12 +20,14 @@ public:
     static constexpr int kHeight = 188;
 
     QLabel *txtProgramName;
-    servicegui::LinkLabel *txtLink;
+    controls::LinkLabel *txtLink;
     QLabel *txtVersion;
     QLabel *txtCopyright;
-    servicegui::LinkLabel *canProgramIcon;
+    controls::LinkLabel *canProgramIcon;
 
 private:
     void Event_Open();
     void PositionPictureAndWindow();
+
+    controls::AnchorLayout *m_layout;
 };

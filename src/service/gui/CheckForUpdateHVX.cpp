@@ -1,8 +1,11 @@
 #include "service/gui/CheckForUpdateHVX.h"
 
-#include "core/AppHelper.h"
+#include "controls/AnchorLayout.h"
+#include "controls/LinkLabel.h"
+#include "controls/ProgressWheel.h"
+#include "core/AppIdentity.h"
+#include "core/ProgramVersion.h"
 #include "service/gui/UpdateAvailiableWindowHVX.h"
-#include "service/gui/VendorControls.h"
 #include "service/gui/VendorHost.h"
 
 #include <QLabel>
@@ -13,24 +16,26 @@ using namespace servicegui;
 CheckForUpdateHVX::CheckForUpdateHVX() : HVUpdate(std::make_unique<service::HalvestaAutomaticUpdate>())
 {
     resize(kWidth, kHeight);
+    // Every control keeps its place at the top left.
+    auto *layout = new controls::AnchorLayout(this, {kWidth, kHeight});
     HVUpdate->OnReturnUpdateInformation = [this](service::HalvestaAutomaticUpdate &,
                                                  const service::UpdateInformation &information) {
         HVUpdate_ReturnUpdateInformation(information);
     };
     HVUpdate->OnError = [this](const std::string &, std::int32_t, const std::string &) { HVUpdate_Error(); };
 
-    Canvas2 = new QLabel(this);
-    Canvas2->setGeometry(20, 14, 64, 64);
+    Canvas2 = new QLabel;
+    layout->add(Canvas2, {20, 14, 64, 64}, controls::kLockTopLeft);
     Canvas2->setPixmap(host().ReturnProgramIcon(64, 64));
-    StaticText1 = plainLabel(QStringLiteral("Checking For Updates"), this);
-    StaticText1->setGeometry(117, 20, 219, 20);
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setGeometry(96, 52, 240, 20);
+    StaticText1 = controls::plainLabel(QStringLiteral("Checking For Updates"), nullptr);
+    layout->add(StaticText1, {117, 20, 219, 20}, controls::kLockTopLeft);
+    ProgressBar1 = new QProgressBar;
+    layout->add(ProgressBar1, {96, 52, 240, 20}, controls::kLockTopLeft);
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
-    ProgressWheel1 = new ProgressWheel(this);
-    ProgressWheel1->setGeometry(96, 22, 16, 16);
+    ProgressWheel1 = new controls::ProgressWheel;
+    layout->add(ProgressWheel1, {96, 22, 16, 16}, controls::kLockTopLeft);
 
     const UpdateTuning &tuning = host().tuning;
     tmrCheckForUpdate.setSingleShot(true);
@@ -95,11 +100,11 @@ void CheckForUpdateHVX::HVUpdate_Error()
 void CheckForUpdateHVX::HVUpdate_ReturnUpdateInformation(const service::UpdateInformation &info)
 {
     // Offering the running version (or an older one) again would send the user round in
-    // circles, forced updates worst of all.
-    const std::string &running = host().RunningVersion;
-    auto newer = [&](const std::string &version) {
-        return !core::AppHelper::IsVersion1LessThanOrEqual(version, running);
-    };
+    // circles, forced updates worst of all. The service names versions the way the program
+    // names its own ("10.2 Release 2", "10.2b2") or in the dotted form ("10.2.0.2").
+    const core::ProgramVersion running =
+        core::ProgramVersion::parse(host().VersionNumber).value_or(core::AppIdentity{}.version);
+    auto newer = [&](const std::string &version) { return core::isNewerVersion(version, running); };
     const bool free = info.freeUpdateAvailable && newer(info.freeVersion);
     const bool paid = !free && info.paidUpdateAvailable && newer(info.paidVersion);
     if (!free && !paid)

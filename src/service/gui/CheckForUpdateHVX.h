@@ -15,7 +15,7 @@
 
 class QLabel;
 class QProgressBar;
-namespace servicegui {
+namespace controls {
 class ProgressWheel;
 }
 
@@ -34,7 +34,7 @@ public:
     QLabel *StaticText1;
     QProgressBar *ProgressBar1;
     QTimer tmrCheckForUpdate;
-    servicegui::ProgressWheel *ProgressWheel1;
+    controls::ProgressWheel *ProgressWheel1;
     QTimer tmrProgressBar;
     QTimer tmrAnswerLimit;
 

@@ -1,8 +1,9 @@
 #include "service/gui/DownloadUpdateWindowHVX.h"
 
+#include "controls/AnchorLayout.h"
+#include "controls/LinkLabel.h"
 #include "controls/PushButtonCrossPlatform.h"
 #include "core/AppHelper.h"
-#include "service/gui/VendorControls.h"
 #include "service/gui/VendorHost.h"
 #include "service/gui/VendorText.h"
 
@@ -16,24 +17,26 @@ DownloadUpdateWindowHVX::DownloadUpdateWindowHVX(std::string downloadUrl, bool f
     : mDownloadUrl(std::move(downloadUrl)), mForceUpdate(forceUpdate)
 {
     resize(kWidth, kHeight);
+    // Every control keeps its place at the top left.
+    auto *layout = new controls::AnchorLayout(this, {kWidth, kHeight});
 
-    Canvas3 = new QLabel(this);
-    Canvas3->setGeometry(20, 14, 64, 64);
+    Canvas3 = new QLabel;
+    layout->add(Canvas3, {20, 14, 64, 64}, controls::kLockTopLeft);
     Canvas3->setPixmap(host().ReturnProgramIcon(64, 64));
 
-    StaticText1 = plainLabel(QStringLiteral("Downloading Update"), this);
-    StaticText1->setGeometry(96, 20, 240, 20);
+    StaticText1 = controls::plainLabel(QStringLiteral("Downloading Update"), nullptr);
+    layout->add(StaticText1, {96, 20, 240, 20}, controls::kLockTopLeft);
 
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setGeometry(96, 52, 240, 20);
+    ProgressBar1 = new QProgressBar;
+    layout->add(ProgressBar1, {96, 52, 240, 20}, controls::kLockTopLeft);
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
 
-    PushButton1 = new PushButtonCrossPlatform(QStringLiteral("Cancel"), this);
-    PushButton1->setGeometry(256, 100, 80, 22);
-    btnBack = new PushButtonCrossPlatform(QStringLiteral("Back"), this);
-    btnBack->setGeometry(20, 100, 80, 22);
+    PushButton1 = new PushButtonCrossPlatform(QStringLiteral("Cancel"));
+    layout->add(PushButton1, {256, 100, 80, 22}, controls::kLockTopLeft);
+    btnBack = new PushButtonCrossPlatform(QStringLiteral("Back"));
+    layout->add(btnBack, {20, 100, 80, 22}, controls::kLockTopLeft);
     btnBack->setVisible(!mForceUpdate);
     for (auto *button : {PushButton1, btnBack}) {
         button->setAutoDefault(false);

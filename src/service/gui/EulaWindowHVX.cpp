@@ -1,10 +1,12 @@
 #include "service/gui/EulaWindowHVX.h"
 
+#include "controls/AnchorLayout.h"
+#include "controls/LinkLabel.h"
+#include "controls/ProgressWheel.h"
 #include "controls/PushButtonCrossPlatform.h"
 #include "core/AppHelper.h"
 #include "core/HVXPrefs.h"
 #include "service/gui/CheckForUpdateHVX.h"
-#include "service/gui/VendorControls.h"
 #include "service/gui/VendorHost.h"
 #include "service/gui/VendorText.h"
 
@@ -15,9 +17,11 @@ using namespace servicegui;
 EulaWindowHVX::EulaWindowHVX()
 {
     resize(kWidth, kHeight);
+    using controls::Lock;
+    auto *layout = new controls::AnchorLayout(this, {kWidth, kHeight});
 
-    txtEula = new QPlainTextEdit(this);
-    txtEula->setGeometry(6, 154, 443, 280);
+    txtEula = new QPlainTextEdit;
+    layout->add(txtEula, {6, 154, 443, 280}, controls::kLockAll);
     txtEula->setReadOnly(true);
     txtEula->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     txtEula->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -25,27 +29,31 @@ EulaWindowHVX::EulaWindowHVX()
     QFont font = txtEula->font();
     font.setPointSize(12);
     txtEula->setFont(font);
-    txtEula->setStyleSheet(QStringLiteral("QPlainTextEdit { color: black; background: white; }"));
+    // The agreement is black on white in any theme; set through the palette, so the frame still
+    // shows the keyboard focus.
+    QPalette colours = txtEula->palette();
+    colours.setColor(QPalette::Base, Qt::white);
+    colours.setColor(QPalette::Text, Qt::black);
+    txtEula->setPalette(colours);
 
-    btnCancel = new PushButtonCrossPlatform(QStringLiteral("Disagree"), this);
-    btnCancel->setGeometry(6, 443, 80, 26);
-    btnOk = new PushButtonCrossPlatform(QStringLiteral("Agree"), this);
-    btnOk->setGeometry(369, 443, 80, 26);
-    // Return and Escape trigger neither button.
-    for (auto *button : {btnCancel, btnOk}) {
-        button->setAutoDefault(false);
-        button->setDefault(false);
-    }
+    btnCancel = new PushButtonCrossPlatform(QStringLiteral("Disagree"));
+    layout->add(btnCancel, {6, 443, 80, 26}, Lock::Left | Lock::Bottom);
+    btnOk = new PushButtonCrossPlatform(QStringLiteral("Agree"));
+    layout->add(btnOk, {369, 443, 80, 26}, Lock::Right | Lock::Bottom);
+    // Return agrees, wherever the focus is on the page but on "Disagree"; nothing answers
+    // Escape: declining ends the program, which no stray key should do.
+    setDefaultButton(btnOk);
     connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancel_Action(); });
     connect(btnOk, &QPushButton::clicked, this, [this] { btnOk_Action(); });
 
-    canPicture = new LinkLabel(this);
-    canPicture->setGeometry(163, 14, 128, 128);
+    canPicture = new controls::LinkLabel;
+    layout->add(canPicture, {163, 14, 128, 128}, {});
     canPicture->setPixmap(host().ReturnProgramIcon(128, 128));
     canPicture->setAddress(host().EulaPictureUrl);
+    connect(canPicture, &QLabel::linkActivated, this, [](const QString &address) { host().OpenAddress(address); });
 
-    ProgressWheel1 = new ProgressWheel(this);
-    ProgressWheel1->setGeometry(347, 448, 16, 16);
+    ProgressWheel1 = new controls::ProgressWheel;
+    layout->add(ProgressWheel1, {347, 448, 16, 16}, Lock::Right | Lock::Bottom);
     ProgressWheel1->setVisible(false);
 }
 
@@ -102,6 +110,11 @@ void EulaWindowHVX::btnOk_Action()
     const auto stored = core::HVXPrefs::MarkEulaAgreed();
     if (!stored) {
         host().ShowMessage(QStringLiteral("Could not save your agreement: ") + qs(stored.error().describe()));
+        return;
+    }
+    // Without a service there is nothing to ask: start-up goes straight on.
+    if (!host().HasService) {
+        host().OpenMainWindow();
         return;
     }
     auto *next = new CheckForUpdateHVX();

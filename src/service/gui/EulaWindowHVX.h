@@ -8,7 +8,7 @@
 
 class PushButtonCrossPlatform;
 class QPlainTextEdit;
-namespace servicegui {
+namespace controls {
 class LinkLabel;
 class ProgressWheel;
 }
@@ -27,8 +27,8 @@ public:
     QPlainTextEdit *txtEula;
     PushButtonCrossPlatform *btnCancel;
     PushButtonCrossPlatform *btnOk;
-    servicegui::LinkLabel *canPicture;
-    servicegui::ProgressWheel *ProgressWheel1;
+    controls::LinkLabel *canPicture;
+    controls::ProgressWheel *ProgressWheel1;
 
     void btnCancel_Action();
     void btnOk_Action();

@@ -1,5 +1,8 @@
 #include "service/gui/FeedbackWindowHVX.h"
 
+#include "controls/AnchorLayout.h"
+#include "controls/LinkLabel.h"
+#include "controls/ProgressWheel.h"
 #include "controls/PushButtonCrossPlatform.h"
 #include "controls/StaticTextHeight.h"
 #include "core/AppHelper.h"
@@ -27,44 +30,46 @@ QRect buttonRect(int left, int top, int width, int height)
 } // namespace
 
 FeedbackWindowHVX::FeedbackWindowHVX(QWidget *parent)
-    : QDialog(parent), Client1(std::make_unique<service::HalvestaLogger>())
+    : QDialog(parent), Client1(std::make_unique<service::HalvestaLogger>()),
+      m_layout(new controls::AnchorLayout(this, {kWidth, kHeight}))
 {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
     setWindowTitle(QStringLiteral("Feedback"));
     setMinimumSize(64, 64);
     resize(kWidth, kHeight);
-    using A = Anchors;
+    using controls::Lock;
+    using controls::plainLabel;
 
-    txtMessage = plainLabel(QStringLiteral("Please Give Us Your Feedback!"), this);
+    txtMessage = plainLabel(QStringLiteral("Please Give Us Your Feedback!"), nullptr);
     QFont bold = txtMessage->font();
     bold.setBold(true);
     txtMessage->setFont(bold);
     txtMessage->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     txtMessage->setWordWrap(true);
-    m_anchors.add(txtMessage, QRect(20, 10, 389, 20), A::Left | A::Right);
+    m_layout->add(txtMessage, QRect(20, 10, 389, 20), Lock::Left | Lock::Right);
 
-    canPicture = new LinkLabel(this);
-    m_anchors.add(canPicture, QRect(479, 10, 128, 128), A::Left);
+    canPicture = new controls::LinkLabel;
+    m_layout->add(canPicture, QRect(479, 10, 128, 128), Lock::Left);
 
-    StaticText1 = plainLabel(QStringLiteral("Email Address:"), this);
-    m_anchors.add(StaticText1, QRect(20, 59, 173, 20), A::Bottom);
-    txtEmail = new QLineEdit(this);
-    m_anchors.add(txtEmail, QRect(20, 91, 389, 24), A::Left | A::Right | A::Bottom);
-    StaticText2 = plainLabel(QStringLiteral("Comment:"), this);
-    m_anchors.add(StaticText2, QRect(20, 127, 389, 20), A::Bottom);
-    txtComment = new QTextEdit(this);
+    StaticText1 = plainLabel(QStringLiteral("Email Address:"), nullptr);
+    m_layout->add(StaticText1, QRect(20, 59, 173, 20), Lock::Bottom);
+    txtEmail = new QLineEdit;
+    m_layout->add(txtEmail, QRect(20, 91, 389, 24), Lock::Left | Lock::Right | Lock::Bottom);
+    StaticText2 = plainLabel(QStringLiteral("Comment:"), nullptr);
+    m_layout->add(StaticText2, QRect(20, 127, 389, 20), Lock::Bottom);
+    txtComment = new QTextEdit;
     // Pasted markup arrives as its text: nothing in a comment is interpreted.
     txtComment->setAcceptRichText(false);
     txtComment->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_anchors.add(txtComment, QRect(20, 159, 389, 145), A::Bottom);
+    m_layout->add(txtComment, QRect(20, 159, 389, 145), Lock::Bottom);
 
-    ProgressWheel1 = new ProgressWheel(this);
-    m_anchors.add(ProgressWheel1, QRect(209, 323, 16, 16), A::Right | A::Bottom);
+    ProgressWheel1 = new controls::ProgressWheel;
+    m_layout->add(ProgressWheel1, QRect(209, 323, 16, 16), Lock::Right | Lock::Bottom);
     ProgressWheel1->setVisible(false);
-    btnLater = new PushButtonCrossPlatform(QStringLiteral("Ask Later"), this);
-    m_anchors.add(btnLater, buttonRect(237, 318, 80, 26), A::Right | A::Bottom);
-    btnSubmit = new PushButtonCrossPlatform(QStringLiteral("Submit"), this);
-    m_anchors.add(btnSubmit, buttonRect(329, 318, 80, 26), A::Right | A::Bottom);
+    btnLater = new PushButtonCrossPlatform(QStringLiteral("Ask Later"));
+    m_layout->add(btnLater, buttonRect(237, 318, 80, 26), Lock::Right | Lock::Bottom);
+    btnSubmit = new PushButtonCrossPlatform(QStringLiteral("Submit"));
+    m_layout->add(btnSubmit, buttonRect(329, 318, 80, 26), Lock::Right | Lock::Bottom);
     btnSubmit->setEnabled(false);
     for (auto *button : {btnLater, btnSubmit})
         button->setAutoDefault(false);
@@ -92,16 +97,10 @@ void FeedbackWindowHVX::showEvent(QShowEvent *event)
     Event_Open();
 }
 
-void FeedbackWindowHVX::resizeEvent(QResizeEvent *event)
-{
-    QDialog::resizeEvent(event);
-    m_anchors.apply(size());
-}
-
 void FeedbackWindowHVX::growBy(int height)
 {
     resize(width(), this->height() + height);
-    m_anchors.apply(size());
+    m_layout->setGeometry(rect());  // the window is still opening: lay it out for the new size now
 }
 
 void FeedbackWindowHVX::Event_Open()
@@ -110,8 +109,9 @@ void FeedbackWindowHVX::Event_Open()
     const QPixmap &picture = host().FeedbackPicture;
     if (!picture.isNull()) {
         canPicture->setPixmap(picture);
-        m_anchors.setDesignRect(canPicture, QRect(m_anchors.designRect(canPicture).topLeft(), picture.size()));
+        m_layout->setDesignRect(canPicture, QRect(m_layout->designRect(canPicture).topLeft(), picture.size()));
         canPicture->setAddress(host().FeedbackPictureUrl);
+        connect(canPicture, &QLabel::linkActivated, this, [](const QString &address) { host().OpenAddress(address); });
     }
     if (!Message.empty())
         txtMessage->setText(qs(Message));
@@ -121,21 +121,20 @@ void FeedbackWindowHVX::Event_Open()
 void FeedbackWindowHVX::PositionPictureAndText()
 {
     const QPixmap &picture = host().FeedbackPicture;
-    QRect headline = m_anchors.designRect(txtMessage);
+    QRect headline = m_layout->designRect(txtMessage);
     if (!picture.isNull()) {
         const QRect canvas((width() - picture.width()) / 2, 10, picture.width(), picture.height());
-        m_anchors.setDesignRect(canPicture, canvas);
+        m_layout->setDesignRect(canPicture, canvas);
         growBy(canvas.height());
         headline.moveTop(canvas.top() + canvas.height() + 10);
     }
-    txtMessage->setGeometry(headline);
+    m_layout->setDesignRect(txtMessage, headline);
     const int needed = StaticTextHeight::ReturnStaticTextHeight(*txtMessage);
     // Only the height the headline lacks is added; the rest of the window keeps its place.
     if (headline.height() < needed)
         growBy(needed - headline.height());
     headline.setHeight(needed);
-    m_anchors.setDesignRect(txtMessage, headline);
-    m_anchors.apply(size());
+    m_layout->setDesignRect(txtMessage, headline);
 }
 
 void FeedbackWindowHVX::txtComment_TextChange()

@@ -5,16 +5,20 @@
 // Help menu, unhandled error) with their own headline in Message. GUI thread only; the caller
 // owns the window.
 
-#include "service/gui/VendorControls.h"
-
 #include <QDialog>
 
 #include <memory>
 #include <string>
 
 class PushButtonCrossPlatform;
+class QLabel;
 class QLineEdit;
 class QTextEdit;
+namespace controls {
+class AnchorLayout;
+class LinkLabel;
+class ProgressWheel;
+}
 namespace service {
 class HalvestaLogger;
 }
@@ -32,12 +36,12 @@ public:
     std::string Message;
 
     QLabel *txtMessage;
-    servicegui::LinkLabel *canPicture;
+    controls::LinkLabel *canPicture;
     QLabel *StaticText1;
     QLineEdit *txtEmail;
     QLabel *StaticText2;
     QTextEdit *txtComment;
-    servicegui::ProgressWheel *ProgressWheel1;
+    controls::ProgressWheel *ProgressWheel1;
     PushButtonCrossPlatform *btnLater;
     PushButtonCrossPlatform *btnSubmit;
     std::unique_ptr<service::HalvestaLogger> Client1;
@@ -48,7 +52,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void Event_Open();
@@ -58,7 +61,7 @@ private:
     void Client1_LogMessage();
     void Client1_Error();
 
-    servicegui::Anchors m_anchors{QSize(kWidth, kHeight)};
+    controls::AnchorLayout *m_layout;
     bool m_opened = false;
     bool m_sending = false;
 };

@@ -1,9 +1,10 @@
 #include "service/gui/UpdateAvailiableWindowHVX.h"
 
+#include "controls/AnchorLayout.h"
+#include "controls/LinkLabel.h"
 #include "controls/PushButtonCrossPlatform.h"
 #include "core/AppHelper.h"
 #include "service/gui/DownloadUpdateWindowHVX.h"
-#include "service/gui/VendorControls.h"
 #include "service/gui/VendorHost.h"
 #include "service/gui/VendorText.h"
 
@@ -17,37 +18,40 @@ UpdateAvailiableWindowHVX::UpdateAvailiableWindowHVX(bool isFreeUpdate, const st
                                                      bool forceUpdate)
 {
     resize(kWidth, kHeight);
+    using controls::Lock;
+    const controls::Locks acrossTheTop = Lock::Left | Lock::Top | Lock::Right;
+    auto *layout = new controls::AnchorLayout(this, {kWidth, kHeight});
 
-    Canvas2 = new QLabel(this);
-    Canvas2->setGeometry(20, 14, 64, 64);
+    Canvas2 = new QLabel;
+    layout->add(Canvas2, {20, 14, 64, 64}, controls::kLockTopLeft);
     Canvas2->setPixmap(host().ReturnProgramIcon(64, 64));
-    txtNewVersion = plainLabel({}, this);
-    txtNewVersion->setGeometry(96, 41, 477, 20);
-    btnDownload = new PushButtonCrossPlatform(QStringLiteral("Download Update"), this);
-    btnDownload->setGeometry(430, 365, 143, 26);
-    btnSkip = new PushButtonCrossPlatform(QStringLiteral("Remind Me Later"), this);
-    btnSkip->setGeometry(96, 365, 144, 26);
+    txtNewVersion = controls::plainLabel({}, nullptr);
+    layout->add(txtNewVersion, {96, 41, 477, 20}, acrossTheTop);
+    btnDownload = new PushButtonCrossPlatform(QStringLiteral("Download Update"));
+    layout->add(btnDownload, {430, 365, 143, 26}, Lock::Right | Lock::Bottom);
+    btnSkip = new PushButtonCrossPlatform(QStringLiteral("Remind Me Later"));
+    layout->add(btnSkip, {96, 365, 144, 26}, Lock::Left | Lock::Bottom);
     for (auto *button : {btnDownload, btnSkip}) {
         button->setAutoDefault(false);
         button->setDefault(false);
     }
     connect(btnDownload, &QPushButton::clicked, this, [this] { btnDownload_Action(); });
     connect(btnSkip, &QPushButton::clicked, this, [this] { btnSkip_Action(); });
-    txtDescription = new QPlainTextEdit(this);
-    txtDescription->setGeometry(96, 158, 477, 195);
+    txtDescription = new QPlainTextEdit;
+    layout->add(txtDescription, {96, 158, 477, 195}, controls::kLockAll);
     txtDescription->setReadOnly(true);
     txtDescription->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    StaticText4 = plainLabel(QStringLiteral("Release notes:"), this);
-    StaticText4->setGeometry(96, 138, 477, 20);
-    txtFreeOrPaid = plainLabel(QStringLiteral("This is a #FreeOrPaid# update."), this);
-    txtFreeOrPaid->setGeometry(96, 96, 477, 20);
-    txtHeadline = plainLabel(QStringLiteral("A new version of #Program# is available!"), this);
-    txtHeadline->setGeometry(96, 14, 477, 20);
+    StaticText4 = controls::plainLabel(QStringLiteral("Release notes:"), nullptr);
+    layout->add(StaticText4, {96, 138, 477, 20}, acrossTheTop);
+    txtFreeOrPaid = controls::plainLabel(QStringLiteral("This is a #FreeOrPaid# update."), nullptr);
+    layout->add(txtFreeOrPaid, {96, 96, 477, 20}, acrossTheTop);
+    txtHeadline = controls::plainLabel(QStringLiteral("A new version of #Program# is available!"), nullptr);
+    layout->add(txtHeadline, {96, 14, 477, 20}, acrossTheTop);
     QFont bold = txtHeadline->font();
     bold.setBold(true);
     txtHeadline->setFont(bold);
-    txtCurrentVersion = plainLabel({}, this);
-    txtCurrentVersion->setGeometry(96, 68, 477, 20);
+    txtCurrentVersion = controls::plainLabel({}, nullptr);
+    layout->add(txtCurrentVersion, {96, 68, 477, 20}, acrossTheTop);
 
     mDownloadUrl = std::move(downloadUrl);
     mForceUpdate = forceUpdate;

@@ -2,11 +2,11 @@
 
 #include "core/AppHelper.h"
 #include "platform/Settings.h"
+#include "platform/Text.h"
 
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QUrl>
 
 #include <memory>
@@ -23,22 +23,20 @@ std::unique_ptr<VendorHost> &installed()
 
 } // namespace
 
-std::string VendorHost::DisplayCompanyUrl() const
+std::string VendorHost::displayCompanyUrl(std::string url)
 {
-    static const QRegularExpression prefix(QStringLiteral("[a-z][a-z0-9+.-]*://www\\."),
-                                           QRegularExpression::CaseInsensitiveOption);
-    QString url = QString::fromStdString(CompanyUrl);
-    const auto match = prefix.match(url);
-    if (match.hasMatch())
-        url.remove(match.capturedStart(), match.capturedLength());
-    return url.toStdString();
+    static const std::string prefix = "http://www.";
+    const std::size_t at = text::findIgnoreCase(url, prefix);
+    if (at != std::string::npos)
+        url.erase(at, prefix.size());
+    return url;
 }
 
-QPixmap VendorHost::ReturnProgramIcon(int width, int height) const
+QPixmap VendorHost::scaledProgramIcon(const QPixmap &icon, int width, int height)
 {
-    if (ProgramIcon.isNull())
+    if (icon.isNull())
         return {};
-    return ProgramIcon.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return icon.scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 
 bool openWithDesktop(const std::filesystem::path &file)
@@ -51,14 +49,13 @@ VendorHost defaultHost()
 {
     const auto &settings = platform::Settings::instance();
     VendorHost h;
-    h.CompanyName = settings.text("CompanyName");
+    const core::AppIdentity identity = core::currentAppIdentity();
+    h.CompanyName = identity.companyName;
     h.CompanyUrl = settings.text("CompanyUrl");
     h.CompanyEmail = settings.text("CompanyEmail");
-    const core::AppIdentity identity = core::currentAppIdentity();
     h.VersionNumber = identity.versionNumber;
-    h.RunningVersion = std::to_string(identity.majorVersion) + "." + std::to_string(identity.minorVersion) + "." +
-                       std::to_string(identity.bugVersion) + "." + std::to_string(identity.nonReleaseVersion);
-    h.ProgramYear = "2011";
+    h.ProgramYear = identity.programYear;
+    h.HasService = !settings.text("ServerUrl").empty();
     h.EulaPictureUrl = h.CompanyUrl;
     h.FeedbackPictureUrl = h.CompanyUrl;
     h.UpdatePublicKey = settings.text("UpdatePublicKey");

@@ -44,14 +44,15 @@ struct VendorHost {
     std::string CompanyName;
     std::string CompanyUrl;
     std::string CompanyEmail;
-    std::string VersionNumber;   // "10.2 Release 1"
-    // The running version in dotted form ("10.2.0.1"), against which offered updates are
-    // compared.
-    std::string RunningVersion;
+    // "10.2 Release 1": shown as the running version; offered updates are compared with it.
+    std::string VersionNumber;
     std::string ProgramYear;
     std::string EulaText;
     std::string EulaPictureUrl;
     std::string FeedbackPictureUrl;
+    // A service address is set: with none there is nothing to ask and nothing to send, so there
+    // is no update check and no feedback window.
+    bool HasService = false;
     QPixmap ProgramIcon;         // null: no icon
     QPixmap FeedbackPicture;     // null: no picture
     // The public key installers are signed with: 32 bytes, base64 (setting UpdatePublicKey).
@@ -73,10 +74,14 @@ struct VendorHost {
     // The folder downloaded installers go to (the data folder's "Updates").
     std::function<std::filesystem::path()> UpdatesFolder;
 
-    // CompanyUrl without its leading "scheme://www." (any letter case).
-    std::string DisplayCompanyUrl() const;
-    // ProgramIcon scaled to width × height; null without an icon.
-    QPixmap ReturnProgramIcon(int width, int height) const;
+    std::string DisplayCompanyUrl() const { return displayCompanyUrl(CompanyUrl); }
+    QPixmap ReturnProgramIcon(int width, int height) const { return scaledProgramIcon(ProgramIcon, width, height); }
+
+    // The company address without its first "http://www." (any letter case); the licence text
+    // shows it.
+    static std::string displayCompanyUrl(std::string url);
+    // The icon scaled to width × height without smoothing; null without an icon.
+    static QPixmap scaledProgramIcon(const QPixmap &icon, int width, int height);
 };
 
 // A host with the settings of platform::Settings and the program's identity, the desktop's

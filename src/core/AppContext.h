@@ -1,0 +1,20 @@
+#pragma once
+// What the running program is and how it is set up, read once at start: its identity (made by
+// the build) and the settings (file and environment). Built in main and handed to the
+// application object, which hands each page and worker the part it needs. Read-only once built;
+// any thread.
+
+#include "core/AppIdentity.h"
+#include "platform/Settings.h"
+
+namespace core {
+
+struct AppContext {
+    AppIdentity identity;
+    platform::Settings settings;
+
+    // The program's identity and the process's settings as they stand now.
+    static AppContext load();
+};
+
+}  // namespace core
