@@ -6,7 +6,10 @@
 #include <QPointer>
 #include <QThread>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <list>
 #include <mutex>
 
 namespace ui {
@@ -15,7 +18,121 @@ namespace {
 std::mutex g_handlerMutex;
 UnhandledHandler g_handler;
 thread_local bool t_isWorker = false;
+thread_local const std::atomic<bool> *t_stopFlag = nullptr;
+
+// One question from a worker to the GUI. Its state changes only under g_questionMutex.
+struct Question {
+    enum class State { Queued, Running, Answered, Dropped };
+    std::function<void()> ask;
+    State state = State::Queued;
+};
+
+// All waiting askers share one condition variable: questions are rare, and a stop request or
+// the shutdown must be able to wake whichever asker it concerns.
+std::mutex g_questionMutex;
+std::condition_variable g_questionChanged;
+std::list<std::shared_ptr<Question>> g_queued;  // questions posted and not yet begun
+bool g_shuttingDown = false;
+
+// A stop flag set by something other than ui::Worker::requestStop does not notify; the waiting
+// asker looks at it this often.
+constexpr auto kStopPollInterval = std::chrono::milliseconds(50);
+
+void wakeAskers()
+{
+    std::lock_guard lock(g_questionMutex);
+    g_questionChanged.notify_all();
+}
+
+void runQuestion(const std::shared_ptr<Question> &question)
+{
+    {
+        std::lock_guard lock(g_questionMutex);
+        if (question->state != Question::State::Queued)
+            return;  // given up by its asker, or dropped at shutdown
+        question->state = Question::State::Running;
+        g_queued.remove(question);
+    }
+    guard(question->ask);  // the packaged task keeps the answer or the exception itself
+    std::lock_guard lock(g_questionMutex);
+    question->state = Question::State::Answered;
+    g_questionChanged.notify_all();
+}
+
+void onApplicationStarted()
+{
+    {
+        std::lock_guard lock(g_questionMutex);
+        g_shuttingDown = false;
+    }
+    auto *app = QCoreApplication::instance();
+    QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { beginShutdown(); });
+    qAddPostRoutine([] { beginShutdown(); });
+}
 } // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(onApplicationStarted)
+
+bool isShuttingDown()
+{
+    std::lock_guard lock(g_questionMutex);
+    return g_shuttingDown;
+}
+
+void beginShutdown()
+{
+    std::lock_guard lock(g_questionMutex);
+    g_shuttingDown = true;
+    for (const auto &question : g_queued)
+        question->state = Question::State::Dropped;
+    g_queued.clear();
+    g_questionChanged.notify_all();
+}
+
+namespace detail {
+
+const std::atomic<bool> *currentStopFlag()
+{
+    return t_stopFlag;
+}
+
+bool askGui(std::function<void()> ask, const std::atomic<bool> *stop)
+{
+    auto question = std::make_shared<Question>();
+    question->ask = std::move(ask);
+    std::unique_lock lock(g_questionMutex);
+    if (g_shuttingDown || (stop && stop->load()))
+        return false;
+    auto *app = QCoreApplication::instance();
+    if (!app) {
+        // No application at all (a plain test): nobody else can answer, so answer here.
+        lock.unlock();
+        question->ask();
+        return true;
+    }
+    g_queued.push_back(question);
+    QMetaObject::invokeMethod(app, [question] { runQuestion(question); }, Qt::QueuedConnection);
+    for (;;) {
+        switch (question->state) {
+        case Question::State::Answered:
+            return true;
+        case Question::State::Dropped:
+            return false;
+        case Question::State::Queued:
+            if (g_shuttingDown || (stop && stop->load())) {
+                question->state = Question::State::Dropped;
+                g_queued.remove(question);
+                return false;
+            }
+            break;
+        case Question::State::Running:
+            break;  // on screen now: its answer is waited for, see the header
+        }
+        g_questionChanged.wait_for(lock, kStopPollInterval);
+    }
+}
+
+} // namespace detail
 
 void setUnhandledHandler(UnhandledHandler handler)
 {
@@ -95,6 +212,12 @@ void post(QObject *context, std::function<void()> fn)
     }, Qt::QueuedConnection);
 }
 
+void Worker::requestStop()
+{
+    m_stop.store(true);
+    wakeAskers();
+}
+
 Worker::~Worker()
 {
     requestStop();
@@ -108,6 +231,7 @@ void Worker::start(std::function<void(Worker &)> body)
     m_running.store(true);
     m_thread = std::thread([this, body = std::move(body)] {
         t_isWorker = true;
+        t_stopFlag = &m_stop;
         guard([&] { body(*this); });
         m_running.store(false);
     });

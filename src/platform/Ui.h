@@ -6,12 +6,15 @@
 // from a worker); called on the GUI thread it runs fn at once. guard(fn) runs fn and hands any
 // escaped exception to the unhandled-error handler, so the program goes on.
 
+#include "platform/Exceptions.h"
+
 #include <QObject>
 
 #include <atomic>
 #include <exception>
 #include <functional>
 #include <future>
+#include <memory>
 #include <thread>
 #include <type_traits>
 
@@ -34,16 +37,46 @@ void assertWorkerThread();
 void post(std::function<void()> fn);
 void post(QObject *context, std::function<void()> fn);
 
+// True once the application has begun to shut down: its event loop has ended (aboutToQuit) or
+// the application object is being destroyed. Questions asked from then on end with Stopped, and
+// questions still waiting in the queue are dropped. A new application object clears it.
+bool isShuttingDown();
+// Marks the shutdown by hand (for programs that end their loop by other means); called by the
+// hooks above. Any thread.
+void beginShutdown();
+
+namespace detail {
+// Queues ask on the GUI thread and waits until it has run, or until the question is given up:
+// the stop flag (may be null) is set, or the application shuts down, while the question is still
+// waiting in the queue. Returns false when given up; ask then never runs. A question the GUI has
+// begun to answer (a dialog on screen) is waited for to its end, since it may use the asker's
+// stack.
+bool askGui(std::function<void()> ask, const std::atomic<bool> *stop);
+// The stop flag of the ui::Worker running on this thread, or null on other threads.
+const std::atomic<bool> *currentStopFlag();
+} // namespace detail
+
+// Asks the GUI thread and waits for the answer; an exception the GUI side throws is rethrown
+// here. On a worker the wait is stoppable: it ends with platform::Stopped when stop is set (or,
+// without stop, when the ui::Worker running this thread is asked to stop), or when the
+// application shuts down.
 template <typename F>
-auto call(F &&fn) -> std::invoke_result_t<F>
+auto call(const std::atomic<bool> *stop, F &&fn) -> std::invoke_result_t<F>
 {
     using R = std::invoke_result_t<F>;
     if (isGuiThread())
         return fn();
-    std::packaged_task<R()> task(std::forward<F>(fn));
-    auto future = task.get_future();
-    post([&task] { task(); });
-    return future.get();  // rethrows on the worker what the GUI side threw
+    auto task = std::make_shared<std::packaged_task<R()>>(std::forward<F>(fn));
+    auto future = task->get_future();
+    if (!detail::askGui([task] { (*task)(); }, stop))
+        throw platform::Stopped();
+    return future.get();
+}
+
+template <typename F>
+auto call(F &&fn) -> std::invoke_result_t<F>
+{
+    return call(detail::currentStopFlag(), std::forward<F>(fn));
 }
 
 // A worker thread with a stop request. The body runs inside the guard; a Stopped exception
@@ -56,7 +89,8 @@ public:
     Worker &operator=(const Worker &) = delete;
 
     void start(std::function<void(Worker &)> body);
-    void requestStop() { m_stop.store(true); }
+    // Also ends a question this worker is waiting on in ui::call.
+    void requestStop();
     bool stopRequested() const { return m_stop.load(); }
     // A cancellation point: throws platform::Stopped when stop was requested.
     void checkStop() const;
