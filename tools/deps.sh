@@ -15,6 +15,8 @@ packages=(
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libfftw3-dev ffmpeg
   dosfstools fusefat exfatprogs exfat-fuse fuse3
   python3 unzip openssl
+  # Real removable volumes in the tests: exFAT on a loop device, FAT32 in user space.
+  mount fuse3 exfatprogs exfat-fuse dosfstools fusefat
 )
 
 missing=()

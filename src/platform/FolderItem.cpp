@@ -3,6 +3,7 @@
 #include "platform/SmallFile.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -231,13 +232,41 @@ Result<void> TemporaryFileBeside::commit(bool replace)
     if (replace) {
         if (::rename(m_temp.path().c_str(), m_destination.path().c_str()) != 0)
             return ioError("cannot rename into place", m_destination.path());
-    } else {
-        // link() fails when the destination exists, so nothing the user has is replaced.
-        if (::link(m_temp.path().c_str(), m_destination.path().c_str()) != 0)
-            return ioError("cannot move into place", m_destination.path());
-        ::unlink(m_temp.path().c_str());
+    } else if (auto placed = placeWithoutReplacing(m_temp.path(), m_destination.path()); !placed) {
+        return placed;  // the destructor removes the temporary file
     }
     m_committed = true;
+    return {};
+}
+
+Result<void> placeWithoutReplacing(const fs::path &from, const fs::path &to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return {};
+    if (errno == EEXIST)
+        return makeError(Error::Code::Exists, "the name is taken", to.string());
+    if (errno != EINVAL && errno != ENOSYS)
+        return ioError("cannot move into place", to);
+
+    // The file system takes no rename flags: claim the name, then rename over our own claim.
+    const int claim = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (claim < 0) {
+        if (errno == EEXIST)
+            return makeError(Error::Code::Exists, "the name is taken", to.string());
+        return ioError("cannot claim the name", to);
+    }
+    struct stat claimed {};
+    const bool known = ::fstat(claim, &claimed) == 0;
+    ::close(claim);
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        const int err = errno;
+        // Take back the claim only while it is still our own empty file.
+        struct stat now {};
+        if (known && ::lstat(to.c_str(), &now) == 0 && now.st_dev == claimed.st_dev && now.st_ino == claimed.st_ino &&
+            now.st_size == 0)
+            ::unlink(to.c_str());
+        return ioError("cannot move into place", to, err);
+    }
     return {};
 }
 

@@ -67,6 +67,16 @@ FolderItem firstFreeChild(const FolderItem &folder, const std::string &name, boo
 // says why, or is 0 when the descriptor stopped taking bytes).
 bool writeAll(int fd, const std::uint8_t *data, std::size_t size);
 
+// Places the finished file `from` under the name `to` only if no entry has that name; `from`
+// is gone afterwards. Nothing already at `to` is ever replaced: then the answer is Exists and
+// both entries stay as they were. Any other refusal is Io. Both names must lie on one file system.
+// The kernel's renameat2(RENAME_NOREPLACE) does it in one step where the file system takes the
+// flag; FAT and exFAT (USB sticks) refuse rename flags and link(), so there the name is claimed
+// with an empty file made by O_CREAT|O_EXCL and the finished file renamed over that claim. On
+// that road another program that removes or replaces the claim in between, within microseconds,
+// is not detected; a program that honours existing names never does.
+Result<void> placeWithoutReplacing(const std::filesystem::path &from, const std::filesystem::path &to);
+
 // A temporary file beside a destination that removes itself unless committed.
 class TemporaryFileBeside {
 public:
@@ -77,7 +87,8 @@ public:
 
     const FolderItem &item() const { return m_temp; }
     int fd() const { return m_fd; }
-    // Closes and renames over the destination. Replace=false refuses to replace an existing file.
+    // Closes and renames over the destination. Replace=false never replaces an existing entry
+    // (Exists; see placeWithoutReplacing) and the temporary file is removed.
     Result<void> commit(bool replace = true);
     bool valid() const { return m_fd >= 0; }
     const Error &openError() const { return m_error; }

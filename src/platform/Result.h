@@ -18,6 +18,7 @@ struct Error {
         Stopped,       // the user or the program asked the job to stop
         Unavailable,   // a service, backend or library that is not present
         Timeout,
+        Exists,        // the name is taken and the rule says never replace
     };
 
     Code code = Code::Failed;
