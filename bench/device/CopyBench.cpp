@@ -74,7 +74,8 @@ void copyWithDevice(benchmark::State &state, const fs::path &target)
     StandardFileSystem device(platform::FolderItem(f.volume), "IPod", "ipod_control:iTunes:", "ipod_control:",
                               "ipod_control:Artwork:", "Photos:");
     for (auto _ : state) {
-        device.CopyFileFromDevice("BENCHPOD:iPod_Control:Music:F00:BIG.m4v", platform::FolderItem(target));
+        if (!device.CopyFileFromDevice("BENCHPOD:iPod_Control:Music:F00:BIG.m4v", platform::FolderItem(target), {}))
+            state.SkipWithError("the copy failed");
         removeTarget(state, target);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));

@@ -15,16 +15,14 @@ using platform::FolderItem;
 
 namespace {
 
-[[noreturn]] void raise(const platform::Error &error)
+platform::Error systemError(const std::string &what, const FolderItem &item, int err)
 {
-    if (error.code == platform::Error::Code::NotFound)
-        throw platform::NilObjectException(error.describe());
-    throw platform::IOException(error.describe());
+    return platform::makeError(platform::Error::Code::Io, what + ": " + std::strerror(err), item.path().string());
 }
 
-[[noreturn]] void raiseSystem(const std::string &what, const FolderItem &item, int err)
+platform::Error stopError(const std::string &devicePath)
 {
-    throw platform::IOException(what + ": " + std::strerror(err) + " (" + item.path().string() + ")", err);
+    return platform::makeError(platform::Error::Code::Stopped, "the copy was stopped", devicePath);
 }
 
 // Moves a file in blocks of StandardFileSystem::kBlockSize, each block whole unless it is the
@@ -123,44 +121,51 @@ StandardFileSystem::StandardFileSystem(const FolderItem &volume, std::string nam
 
 StandardFileSystem::StandardFileSystem(const StandardFileSystem &other) : DeviceFileSystem(other) {}
 
-platform::ResolvedPath StandardFileSystem::resolve(const std::string &path) const
+platform::Result<platform::ResolvedPath> StandardFileSystem::resolve(const std::string &path) const
 {
     // Only this file system's own volume can be named: a path may not wander to another one.
-    const platform::Volume volumes[] = {{DriveLetter, _volume.path()}};
     if (_volume.isNull())
-        throw platform::NilObjectException("no volume behind this file system (" + path + ")");
-    auto resolved = platform::resolveColonPath(path, volumes);
-    if (!resolved)
-        raise(resolved.error());
-    return std::move(resolved).value();
+        return platform::makeError(platform::Error::Code::NotFound, "no volume behind this file system", path);
+    const platform::Volume volumes[] = {{DriveLetter, _volume.path()}};
+    return platform::resolveColonPath(path, volumes);
 }
 
-void StandardFileSystem::CopyFileFromDevice(const std::string &devicePath, const FolderItem &destination)
+platform::Result<void> StandardFileSystem::CopyFileFromDevice(const std::string &devicePath,
+                                                              const FolderItem &destination,
+                                                              const CopyControl &control) const
 {
-    const platform::ResolvedPath where = resolve(devicePath);
-    auto opened = platform::openResolvedForReading(where);
+    const auto stopped = [&] { return control.stop && control.stop->load(); };
+    if (stopped())
+        return stopError(devicePath);
+    auto where = resolve(devicePath);
+    if (!where)
+        return where.error();
+    auto opened = platform::openResolvedForReading(where.value());
     if (!opened)
-        raise(opened.error());
+        return opened.error();
     const platform::UniqueFd source = std::move(opened).value();
+    const FolderItem from(where.value().path);
     struct stat st {};
     if (::fstat(source.get(), &st) != 0)
-        raiseSystem("cannot examine", FolderItem(where.path), errno);
+        return systemError("cannot examine", from, errno);
     const auto total = static_cast<std::uint64_t>(st.st_size);
     ::posix_fadvise(source.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
     platform::TemporaryFileBeside temp(destination);
     if (!temp.valid())
-        raise(temp.openError());
+        return temp.openError();
 
     std::uint64_t copied = 0;
     if (FailSafeMode) {
-        // The kernel's whole-file copy; it still lands in the temporary file first.
+        // The kernel's whole-file copy, a gigabyte at a time; it still lands in the temporary file.
         for (;;) {
+            if (stopped())
+                return stopError(devicePath);
             const ssize_t n = ::copy_file_range(source.get(), nullptr, temp.fd(), nullptr, 1 << 30, 0);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
-                raiseSystem("cannot copy", FolderItem(where.path), errno);
+                return systemError("cannot copy", from, errno);
             if (n == 0)
                 break;
             copied += static_cast<std::uint64_t>(n);
@@ -168,19 +173,20 @@ void StandardFileSystem::CopyFileFromDevice(const std::string &devicePath, const
     } else {
         BlockCopier copier(source.get(), temp.fd(), total);
         for (;;) {
+            if (stopped())
+                return stopError(devicePath);
             const std::size_t n = copier.next();
             if (copier.failed())
-                copier.readFailed() ? raiseSystem("cannot read", FolderItem(where.path), copier.error())
-                                    : raiseSystem("cannot copy into", temp.item(), copier.error());
+                return copier.readFailed() ? systemError("cannot read", from, copier.error())
+                                           : systemError("cannot copy into", temp.item(), copier.error());
             if (n == 0)
                 break;
             copied += n;
-            if (FileCopyProgress)
-                FileCopyProgress(copied, total);
+            if (control.progress)
+                control.progress(copied, total);
         }
     }
-    if (auto committed = temp.commit(true); !committed)
-        raise(committed.error());
+    return temp.commit(control.replace == CopyControl::Replace::Replace);
 }
 
 std::vector<std::unique_ptr<DeviceFileSystem>> StandardFileSystem::GetAllDevices()
@@ -202,25 +208,28 @@ std::unique_ptr<StandardFileSystem> StandardFileSystem::GetDeviceByDrive(const F
     return device;
 }
 
-bool StandardFileSystem::FileExists(const std::string &path)
+platform::Result<bool> StandardFileSystem::FileExists(const std::string &path) const
 {
-    return resolve(path).exists;
+    auto where = resolve(path);
+    if (!where)
+        return where.error();
+    return where.value().exists;
 }
 
-std::uint64_t StandardFileSystem::GetFileLength(const std::string &path)
+platform::Result<std::uint64_t> StandardFileSystem::GetFileLength(const std::string &path) const
 {
-    const platform::ResolvedPath where = resolve(path);
-    if (!where.exists)
-        return 0;
-    auto length = platform::resolvedLength(where);
-    if (!length)
-        raise(length.error());
-    return length.value();
+    auto where = resolve(path);
+    if (!where)
+        return where.error();
+    if (!where.value().exists)
+        return std::uint64_t{0};
+    return platform::resolvedLength(where.value());
 }
 
 std::string StandardFileSystem::DeviceName() const
 {
-    if (!resolve(DriveLetter).exists)
+    auto where = resolve(DriveLetter);
+    if (!where || !where.value().exists)
         throw platform::NilObjectException("the volume is gone (" + DriveLetter + ")");
     return GetVolumeName(_volume);
 }

@@ -143,13 +143,11 @@ platform::Result<std::unique_ptr<MappedDatabaseFile>> BaseDatabase::LoadDatabase
         return MappedDatabaseFile::open(platform::FolderItem(_databaseFilePath));
 
     // Refused before a byte is copied: a huge file would fill the data folder's disk first.
-    std::uint64_t length = 0;
-    try {
-        length = fileSystem.GetFileLength(_databaseFilePath);
-    } catch (const std::exception &e) {
-        return makeError(Error::Code::Io, std::string("database file cannot be measured: ") + e.what(),
+    auto measured = fileSystem.GetFileLength(_databaseFilePath);
+    if (!measured)
+        return makeError(Error::Code::Io, "database file cannot be measured: " + measured.error().describe(),
                          _databaseFilePath);
-    }
+    const std::uint64_t length = measured.value();
     if (length > MaximumDatabaseFileSize)
         return makeError(Error::Code::Refused,
                          "database file larger than " + std::to_string(MaximumDatabaseFileSize) + " bytes",
@@ -167,17 +165,16 @@ platform::Result<std::unique_ptr<MappedDatabaseFile>> BaseDatabase::LoadDatabase
         if (stale.exists())
             if (auto removed = stale.remove(); !removed)
                 return removed.error();
-    try {
-        const ReadHooks hooks{_stop, nullptr};
-        DatabaseStream(platform::ByteView(), &hooks).CheckStop();
-        fileSystem.CopyFileFromDevice(_databaseFilePath, partial);
-        DatabaseStream(platform::ByteView(), &hooks).CheckStop();
-    } catch (const platform::Stopped &) {
+    DeviceFileSystem::CopyControl control;
+    control.stop = _stop;
+    auto copied = fileSystem.CopyFileFromDevice(_databaseFilePath, partial, control);
+    if (copied && _stop && _stop->load())
+        copied = makeError(Error::Code::Stopped, "stopped", _databaseFilePath);
+    if (!copied && copied.error().code == Error::Code::Stopped)
         return makeError(Error::Code::Stopped, "the database read was stopped", _databaseFilePath);
-    } catch (const std::exception &e) {
-        return makeError(Error::Code::Io, std::string("database file cannot be copied: ") + e.what(),
+    if (!copied)
+        return makeError(copied.error().code, "database file cannot be copied: " + copied.error().describe(),
                          _databaseFilePath);
-    }
     std::error_code ec;
     std::filesystem::rename(partial.path(), copy.path(), ec);
     if (ec)
@@ -236,22 +233,32 @@ MusicDatabase::MusicDatabase(IMusicDatabaseDevice &device, platform::FolderItem 
 
 platform::Result<void> MusicDatabase::ChooseDatabaseFile()
 {
-    try {
-        DeviceFileSystem &fileSystem = _iPod->FileSystem();
-        const std::string folder = fileSystem.iTunesFolderPath();
-        const std::string compressed = fileSystem.CombinePath(folder, CompressedName);
-        // Only a regular file that holds something hides the plain database: a file system gives
-        // no length for a link, a folder or a FIFO, and an empty compressed file holds no tracks.
-        if (fileSystem.FileExists(compressed) && fileSystem.GetFileLength(compressed) > 0) {
+    const DeviceFileSystem &fileSystem = _iPod->FileSystem();
+    const std::string folder = fileSystem.iTunesFolderPath();
+    const auto cannotFind = [](const Error &error) {
+        return makeError(Error::Code::Io, "the device's music database cannot be found: " + error.message, error.where);
+    };
+    const std::string compressed = fileSystem.CombinePath(folder, CompressedName);
+    // Only a regular file that holds something hides the plain database: a file system gives
+    // no length for a link, a folder or a FIFO, and an empty compressed file holds no tracks.
+    auto hasCompressed = fileSystem.FileExists(compressed);
+    if (!hasCompressed)
+        return cannotFind(hasCompressed.error());
+    if (hasCompressed.value()) {
+        auto length = fileSystem.GetFileLength(compressed);
+        if (!length)
+            return cannotFind(length.error());
+        if (length.value() > 0) {
             _databaseFilePath = compressed;
             return {};
         }
-        _databaseFilePath = fileSystem.CombinePath(folder, PlainName);
-        if (!fileSystem.FileExists(_databaseFilePath))
-            return makeError(Error::Code::NotFound, "the device has no music database", _databaseFilePath);
-    } catch (const std::exception &e) {
-        return makeError(Error::Code::Io, std::string("the device's music database cannot be found: ") + e.what());
     }
+    _databaseFilePath = fileSystem.CombinePath(folder, PlainName);
+    auto hasPlain = fileSystem.FileExists(_databaseFilePath);
+    if (!hasPlain)
+        return cannotFind(hasPlain.error());
+    if (!hasPlain.value())
+        return makeError(Error::Code::NotFound, "the device has no music database", _databaseFilePath);
     return {};
 }
 

@@ -3,13 +3,24 @@
 // only through this: the database reader finds, measures and copies the music database, the copy
 // engine copies tracks, the pages tell the kinds of device apart by the subclass.
 // StandardFileSystem (mounted iPod, ":" paths) and iPhoneFileSystem (handheld over AFC, "/" paths)
-// implement it. Failures are raised as platform::IOException, never returned as a status.
-// An object belongs to the thread that uses it; the device-opening worker builds it and hands it
-// to the GUI thread complete.
+// implement it. Expected failures (a missing or unsafe path, a vanished device, a failed read or
+// write, a stop, a taken name) are returned as platform::Error values, each with the path in
+// `where`; exceptions mean bugs. The object is read-only once built: the device-opening worker
+// builds it and hands it over complete; what one copy needs travels in its CopyControl.
+//
+// Error codes, for every implementation:
+//   NotFound — the file, a folder on the way, or the device itself is not there;
+//   Refused  — an unsafe device path (empty part, "..", a link on the way) or not a regular file;
+//   Io       — the device or the destination refused a read or write;
+//   Stopped  — CopyControl::stop was set (checked before the copy and between blocks);
+//   Exists   — the destination name is taken and the rule is NeverReplace.
 
 #include "platform/FolderItem.h"
+#include "platform/Result.h"
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,19 +30,36 @@ class IDeviceInfo;
 
 class DeviceFileSystem {
 public:
+    // What one copy off the device needs besides its two names.
+    struct CopyControl {
+        enum class Replace { Replace, NeverReplace };
+        // Told on the copying thread after every block: bytes copied so far, total length.
+        std::function<void(std::uint64_t copied, std::uint64_t total)> progress;
+        // Checked before the copy and between blocks; when set the copy ends with Stopped.
+        const std::atomic<bool> *stop = nullptr;
+        // NeverReplace places the finished copy only under a free name (Exists otherwise).
+        Replace replace = Replace::NeverReplace;
+    };
+
     virtual ~DeviceFileSystem() = default;
 
     bool ParseDbFilesLocally() const { return _parseDBFilesLocally; }
     void ParseDBFilesLocally(bool value) { _parseDBFilesLocally = value; }
 
-    // Copies the whole device file into destination, creating or replacing it; a failed copy
-    // leaves no partial destination behind.
-    virtual void CopyFileFromDevice(const std::string &devicePath, const platform::FolderItem &destination) = 0;
+    // Copies the whole device file to destination. The bytes go into a temporary file beside
+    // destination, which takes the name only once complete (by control.replace); a failed or
+    // stopped copy leaves no file behind and destination as it was.
+    virtual platform::Result<void> CopyFileFromDevice(const std::string &devicePath,
+                                                      const platform::FolderItem &destination,
+                                                      const CopyControl &control) const = 0;
     virtual std::vector<std::unique_ptr<DeviceFileSystem>> GetAllDevices() { return {}; }
     // Joins two path parts with exactly one separator between them.
     std::string CombinePath(const std::string &first, const std::string &second) const;
-    virtual bool FileExists(const std::string &path) = 0;
-    virtual std::uint64_t GetFileLength(const std::string &path) = 0;
+    // Whether the entry exists; false when only the last part is missing, NotFound when a folder
+    // on the way is.
+    virtual platform::Result<bool> FileExists(const std::string &path) const = 0;
+    // The length of a regular file; 0 for a missing last part or anything that is not a file.
+    virtual platform::Result<std::uint64_t> GetFileLength(const std::string &path) const = 0;
     virtual std::string iTunesFolderPath() const;
     void iTunesFolderPath(const std::string &value) { _iTunesFolderPath = value; }
     virtual std::string DeviceName() const = 0;

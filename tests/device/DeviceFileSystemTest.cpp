@@ -9,9 +9,13 @@ public:
     explicit PathOnly(char sep)
         : DeviceFileSystem(sep, "IPod", sep == ':' ? "ipod_control:iTunes:" : "iTunes_Control/iTunes/",
                            "ipod_control:", "ipod_control:Artwork:", sep == ':' ? "Photos:" : "Photos/") {}
-    void CopyFileFromDevice(const std::string &, const platform::FolderItem &) override {}
-    bool FileExists(const std::string &) override { return false; }
-    std::uint64_t GetFileLength(const std::string &) override { return 0; }
+    platform::Result<void> CopyFileFromDevice(const std::string &, const platform::FolderItem &,
+                                              const CopyControl &) const override
+    {
+        return {};
+    }
+    platform::Result<bool> FileExists(const std::string &) const override { return false; }
+    platform::Result<std::uint64_t> GetFileLength(const std::string &) const override { return std::uint64_t{0}; }
     std::string DeviceName() const override { return DriveLetter; }
     std::shared_ptr<IDeviceInfo> QueryDeviceInfo(iPod &) override { return nullptr; }
 };

@@ -1,14 +1,15 @@
 #include "device/StandardFileSystem.h"
 
 #include "platform/Exceptions.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <csignal>
+#include <atomic>
+#include <utility>
 
 namespace fs = std::filesystem;
 using platform::FolderItem;
@@ -60,10 +61,13 @@ TEST(StandardFileSystem, CopiesInBlocksAndReportsEachOne)
             MountedPod pod;
             const std::string bytes = pod.track("ABCD.mp3", c.size);
             Calls calls;
-            pod.fs.FileCopyProgress = [&](std::uint64_t done, std::uint64_t total) { calls.emplace_back(done, total); };
+            DeviceFileSystem::CopyControl control;
+            control.progress = [&](std::uint64_t done, std::uint64_t total) { calls.emplace_back(done, total); };
             const FolderItem target(road ? otherFileSystems[road - 1] / ("velistra-copy-" + std::to_string(::getpid()))
                                          : pod.out / "copy.mp3");
-            pod.fs.CopyFileFromDevice(pod.fs.iPodPathToFileSystemPath("iPod_Control:Music:F00:ABCD.mp3"), target);
+            auto copied =
+                pod.fs.CopyFileFromDevice(pod.fs.iPodPathToFileSystemPath("iPod_Control:Music:F00:ABCD.mp3"), target, control);
+            EXPECT_TRUE(copied) << copied.error().describe();
             EXPECT_EQ(support::readFile(target.path()), bytes);
             EXPECT_EQ(calls, c.progress);
             fs::remove(target.path());
@@ -71,45 +75,64 @@ TEST(StandardFileSystem, CopiesInBlocksAndReportsEachOne)
     }
 }
 
-TEST(StandardFileSystem, ReplacesAnExistingDestinationWhole)
+// The replace rule: a user's file under the name is replaced whole only when the caller says so.
+TEST(StandardFileSystem, ReplacesAnExistingDestinationOnlyWhenTold)
 {
     MountedPod pod;
     const std::string bytes = pod.track("ABCD.mp3", 1000);
-    support::writeFile(pod.out / "copy.mp3", std::string(5000, 'x'));
-    pod.fs.CopyFileFromDevice("MYPOD:iPod_Control:Music:F00:ABCD.mp3", FolderItem(pod.out / "copy.mp3"));
-    EXPECT_EQ(support::readFile(pod.out / "copy.mp3"), bytes);
+    const FolderItem target(pod.out / "copy.mp3");
+    support::writeFile(target.path(), std::string(5000, 'x'));
+
+    auto refused = pod.fs.CopyFileFromDevice("MYPOD:iPod_Control:Music:F00:ABCD.mp3", target, {});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, platform::Error::Code::Exists);
+    EXPECT_EQ(support::readFile(target.path()), std::string(5000, 'x'));
+    EXPECT_EQ(pod.entriesInOut(), 1u);
+
+    DeviceFileSystem::CopyControl replace;
+    replace.replace = DeviceFileSystem::CopyControl::Replace::Replace;
+    ASSERT_TRUE(pod.fs.CopyFileFromDevice("MYPOD:iPod_Control:Music:F00:ABCD.mp3", target, replace));
+    EXPECT_EQ(support::readFile(target.path()), bytes);
+    EXPECT_EQ(pod.entriesInOut(), 1u);
 }
 
-TEST(StandardFileSystem, CopyThatFailsHalfWayLeavesNoFileAndKeepsTheOldOne)
+TEST(StandardFileSystem, FailedOrStoppedCopyLeavesNoFileAndKeepsTheOldOne)
 {
     MountedPod pod;
     pod.track("ABCD.mp3", 3 * 131072);
     const std::string path = "MYPOD:iPod_Control:Music:F00:ABCD.mp3";
+    DeviceFileSystem::CopyControl replace;
+    replace.replace = DeviceFileSystem::CopyControl::Replace::Replace;
 
     // A write that fails in the second block: the file-size limit makes write() return EFBIG.
     {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit old {};
-        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-        rlimit small = old;
-        small.rlim_cur = 200000;
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        EXPECT_THROW(pod.fs.CopyFileFromDevice(path, FolderItem(pod.out / "new.mp3")), platform::IOException);
-        ::setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, SIG_DFL);
+        support::FileSizeLimit limit(200000);
+        auto failed = pod.fs.CopyFileFromDevice(path, FolderItem(pod.out / "new.mp3"), replace);
+        ASSERT_FALSE(failed);
+        EXPECT_EQ(failed.error().code, platform::Error::Code::Io);
     }
     EXPECT_EQ(pod.entriesInOut(), 0u);
 
-    // The copy's user gives up after the first block (a stop request raises from the listener).
+    // The user stops after the first block; the user's file under the name stays as it was.
     support::writeFile(pod.out / "kept.mp3", "the user's own file");
-    pod.fs.FileCopyProgress = [](std::uint64_t, std::uint64_t) { throw platform::Stopped(); };
-    EXPECT_THROW(pod.fs.CopyFileFromDevice(path, FolderItem(pod.out / "kept.mp3")), platform::Stopped);
+    std::atomic<bool> stop{false};
+    int blocks = 0;
+    replace.stop = &stop;
+    replace.progress = [&](std::uint64_t, std::uint64_t) {
+        ++blocks;
+        stop = true;
+    };
+    auto stopped = pod.fs.CopyFileFromDevice(path, FolderItem(pod.out / "kept.mp3"), replace);
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error().code, platform::Error::Code::Stopped);
+    EXPECT_EQ(blocks, 1);
     EXPECT_EQ(support::readFile(pod.out / "kept.mp3"), "the user's own file");
     EXPECT_EQ(pod.entriesInOut(), 1u);
 
     // A destination folder that is not there.
-    pod.fs.FileCopyProgress = nullptr;
-    EXPECT_THROW(pod.fs.CopyFileFromDevice(path, FolderItem(pod.out / "missing" / "x.mp3")), platform::IOException);
+    auto noFolder = pod.fs.CopyFileFromDevice(path, FolderItem(pod.out / "missing" / "x.mp3"), {});
+    ASSERT_FALSE(noFolder);
+    EXPECT_EQ(noFolder.error().code, platform::Error::Code::Io);
 }
 
 TEST(StandardFileSystem, HostileDevicePathsReadNothingOutsideTheVolume)
@@ -125,28 +148,62 @@ TEST(StandardFileSystem, HostileDevicePathsReadNothingOutsideTheVolume)
           std::string("iPod_Control:Outside:secret.txt"), std::string("..:outside:secret.txt")}) {
         SCOPED_TRACE(devicePath);
         const std::string path = pod.fs.iPodPathToFileSystemPath(devicePath);
-        EXPECT_ANY_THROW(pod.fs.CopyFileFromDevice(path, FolderItem(pod.out / "stolen")));
+        EXPECT_FALSE(pod.fs.CopyFileFromDevice(path, FolderItem(pod.out / "stolen"), {}));
         EXPECT_EQ(pod.entriesInOut(), 0u);
-        try {
-            EXPECT_NE(pod.fs.GetFileLength(path), 6u);  // the secret's length
-        } catch (const platform::RuntimeException &) {
-        }
+        auto length = pod.fs.GetFileLength(path);
+        if (length)
+            EXPECT_NE(length.value(), 6u);  // the secret's length
     }
 }
 
-TEST(StandardFileSystem, UnresolvableFolderRaisesWhileAMissingFileIsFalse)
+// A folder on the way swapped for a link to elsewhere after the path was checked: the copy
+// resolves again and refuses; swapped while the copy runs, the rest still comes from the file
+// that was opened, since the copy reads through its descriptor alone.
+TEST(StandardFileSystem, FolderSwappedForALinkCannotRedirectTheRead)
+{
+    MountedPod pod;
+    const std::string bytes = pod.track("ABCD.mp3", 3 * 131072);
+    const fs::path music = pod.root / "iPod_Control" / "Music";
+    support::writeFile(pod.dir / "outside" / "F00" / "ABCD.mp3", std::string(3 * 131072, 's'));
+    const std::string path = "MYPOD:iPod_Control:Music:F00:ABCD.mp3";
+    const auto swapForLink = [&] {
+        fs::rename(music / "F00", music / "F00.old");
+        fs::create_symlink(pod.dir / "outside" / "F00", music / "F00");
+    };
+
+    ASSERT_TRUE(pod.fs.FileExists(path).value());
+    swapForLink();
+    auto refused = pod.fs.CopyFileFromDevice(path, FolderItem(pod.out / "after-check.mp3"), {});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, platform::Error::Code::Refused);
+    EXPECT_EQ(pod.entriesInOut(), 0u);
+
+    fs::remove(music / "F00");
+    fs::rename(music / "F00.old", music / "F00");
+    DeviceFileSystem::CopyControl control;
+    bool swapped = false;
+    control.progress = [&](std::uint64_t, std::uint64_t) {
+        if (!std::exchange(swapped, true))
+            swapForLink();
+    };
+    ASSERT_TRUE(pod.fs.CopyFileFromDevice(path, FolderItem(pod.out / "during.mp3"), control));
+    EXPECT_TRUE(swapped);
+    EXPECT_EQ(support::readFile(pod.out / "during.mp3"), bytes);
+}
+
+TEST(StandardFileSystem, MissingFolderIsAnErrorWhileAMissingFileIsFalse)
 {
     MountedPod pod;
     support::writeFile(pod.root / "iPod_Control" / "iTunes" / "iTunesDB", "1234");
-    EXPECT_TRUE(pod.fs.FileExists(pod.fs.CombinePath(pod.fs.iTunesFolderPath(), "iTunesDB")));
-    EXPECT_EQ(pod.fs.GetFileLength("MYPOD:ipod_control:itunes:ITUNESDB"), 4u);
-    EXPECT_FALSE(pod.fs.FileExists(pod.fs.CombinePath(pod.fs.iTunesFolderPath(), "iTunesCDB")));
-    EXPECT_THROW(pod.fs.FileExists("MYPOD:ipod_control:Nowhere:iTunesDB"), platform::NilObjectException);
-    EXPECT_THROW(pod.fs.GetFileLength("MYPOD:ipod_control:Nowhere:iTunesDB"), platform::NilObjectException);
+    EXPECT_TRUE(pod.fs.FileExists(pod.fs.CombinePath(pod.fs.iTunesFolderPath(), "iTunesDB")).value());
+    EXPECT_EQ(pod.fs.GetFileLength("MYPOD:ipod_control:itunes:ITUNESDB").value(), 4u);
+    EXPECT_FALSE(pod.fs.FileExists(pod.fs.CombinePath(pod.fs.iTunesFolderPath(), "iTunesCDB")).value());
+    EXPECT_EQ(pod.fs.FileExists("MYPOD:ipod_control:Nowhere:iTunesDB").error().code, platform::Error::Code::NotFound);
+    EXPECT_EQ(pod.fs.GetFileLength("MYPOD:ipod_control:Nowhere:iTunesDB").error().code, platform::Error::Code::NotFound);
     EXPECT_EQ(pod.fs.DeviceName(), "MYPOD");
 
     fs::remove_all(pod.root);
-    EXPECT_THROW(pod.fs.FileExists("MYPOD:ipod_control:iTunes:iTunesDB"), platform::NilObjectException);
+    EXPECT_EQ(pod.fs.FileExists("MYPOD:ipod_control:iTunes:iTunesDB").error().code, platform::Error::Code::NotFound);
     EXPECT_THROW(pod.fs.DeviceName(), platform::NilObjectException);
 }
 

@@ -76,8 +76,11 @@ TEST(iPod, OpensTheDemoVolumeWithWhatTheGeneratorWrote)
 
         // Every track's file is where its location says and copies whole.
         const FolderItem target(volume.dir / "copy.wav");
-        device.FileSystem().CopyFileFromDevice(device.FileSystem().iPodPathToFileSystemPath(tracks[i]->FilePath()),
-                                               target);
+        DeviceFileSystem::CopyControl replace;
+        replace.replace = DeviceFileSystem::CopyControl::Replace::Replace;
+        auto copied = device.FileSystem().CopyFileFromDevice(
+            device.FileSystem().iPodPathToFileSystemPath(tracks[i]->FilePath()), target, replace);
+        EXPECT_TRUE(copied) << copied.error().describe();
         EXPECT_EQ(target.length(), expected.fileSize);
     }
     const auto &playlists = device.Playlists()->Playlists();
@@ -174,13 +177,10 @@ TEST(iPod, TrackLocationLeavingTheVolumeIsAnErrorForThatTrackOnly)
     fs::create_directories(dir / "out");
     std::vector<bool> copied;
     for (const auto &track : device.Tracks()->ReturnAllTracks()) {
-        try {
-            device.FileSystem().CopyFileFromDevice(device.FileSystem().iPodPathToFileSystemPath(track->FilePath()),
-                                                   FolderItem(dir / "out" / std::to_string(track->Id())));
-            copied.push_back(true);
-        } catch (const platform::RuntimeException &) {
-            copied.push_back(false);
-        }
+        copied.push_back(device.FileSystem()
+                             .CopyFileFromDevice(device.FileSystem().iPodPathToFileSystemPath(track->FilePath()),
+                                                 FolderItem(dir / "out" / std::to_string(track->Id())), {})
+                             .ok());
     }
     EXPECT_EQ(copied, (std::vector<bool>{false, true, false}));
     EXPECT_EQ(support::readFile(dir / "out" / "2"), "good");

@@ -25,28 +25,31 @@ public:
     {
         DriveLetter = root.string();
     }
-    void CopyFileFromDevice(const std::string &devicePath, const platform::FolderItem &destination) override
+    platform::Result<void> CopyFileFromDevice(const std::string &devicePath, const platform::FolderItem &destination,
+                                              const CopyControl &) const override
     {
         ++copies;
         if (duringCopy)
             duringCopy();
         if (failCopy)
-            throw platform::IOException("device went away");
+            return platform::makeError(platform::Error::Code::Io, "device went away", devicePath);
         std::filesystem::copy_file(devicePath, destination.path(), std::filesystem::copy_options::overwrite_existing);
+        return {};
     }
-    bool FileExists(const std::string &path) override { return std::filesystem::exists(path); }
+    platform::Result<bool> FileExists(const std::string &path) const override { return std::filesystem::exists(path); }
     // As a device's file system measures: a regular file's length, 0 for anything else.
-    std::uint64_t GetFileLength(const std::string &path) override
+    platform::Result<std::uint64_t> GetFileLength(const std::string &path) const override
     {
-        return std::filesystem::is_regular_file(std::filesystem::symlink_status(path)) ? std::filesystem::file_size(path)
-                                                                                        : 0;
+        return std::filesystem::is_regular_file(std::filesystem::symlink_status(path))
+                   ? static_cast<std::uint64_t>(std::filesystem::file_size(path))
+                   : std::uint64_t{0};
     }
     std::string DeviceName() const override { return "Folder"; }
     std::shared_ptr<IDeviceInfo> QueryDeviceInfo(iPod &) override { return nullptr; }
 
     std::function<void()> duringCopy;
     bool failCopy = false;
-    int copies = 0;
+    mutable int copies = 0;
 };
 
 class DeviceDouble : public IMusicDatabaseDevice {
