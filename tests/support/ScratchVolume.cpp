@@ -84,45 +84,64 @@ std::unique_ptr<ScratchVolume> ScratchVolume::make(Kind kind, const std::filesys
                                                    std::string &whyNot)
 {
     std::unique_ptr<ScratchVolume> volume(new ScratchVolume);
+    volume->m_kind = kind;
     volume->m_image = imageFolder / (label + (kind == Kind::Exfat ? ".exfat.img" : ".fat32.img"));
-    volume->m_mountPoint = mountPoint;
-    std::error_code ec;
-    std::filesystem::create_directories(mountPoint, ec);
     std::string output;
     if (!run("truncate -s 64M " + shellQuoted(volume->m_image.string()), output)) {
         whyNot = "cannot make the image: " + output;
         return nullptr;
     }
+    const std::string image = shellQuoted(volume->m_image.string());
     if (kind == Kind::Exfat) {
-        if (!run("mkfs.exfat -L " + shellQuoted(label) + " " + shellQuoted(volume->m_image.string()), output)) {
+        if (!run("mkfs.exfat -L " + shellQuoted(label) + " " + image, output)) {
             whyNot = "mkfs.exfat failed (is exfatprogs installed?): " + output;
             return nullptr;
         }
-        if (!run("losetup -f --show " + shellQuoted(volume->m_image.string()), output) || output.empty()) {
+        if (!run("losetup -f --show " + image, output) || output.empty()) {
             whyNot = "no loop device can be had here: " + output;
             return nullptr;
         }
         volume->m_loopDevice = output.substr(0, output.find('\n'));
-        if (!run("mount.exfat-fuse " + shellQuoted(volume->m_loopDevice) + " " + shellQuoted(mountPoint.string()), output)) {
-            whyNot = "mount.exfat-fuse failed (is exfat-fuse installed, /dev/fuse there?): " + output;
-            return nullptr;
-        }
-    } else {
-        if (!run("mkfs.vfat -F 32 -n " + shellQuoted(label) + " " + shellQuoted(volume->m_image.string()), output)) {
-            whyNot = "mkfs.vfat failed (is dosfstools installed?): " + output;
-            return nullptr;
-        }
-        if (!run("fusefat -o rw+ " + shellQuoted(volume->m_image.string()) + " " + shellQuoted(mountPoint.string()), output)) {
-            whyNot = "fusefat failed (is fusefat installed, /dev/fuse there?): " + output;
-            return nullptr;
-        }
-    }
-    volume->m_mounted = true;
-    if (!waitForMount(mountPoint, true)) {
-        whyNot = "the volume never appeared in the mount table";
+    } else if (!run("mkfs.vfat -F 32 -n " + shellQuoted(label) + " " + image, output)) {
+        whyNot = "mkfs.vfat failed (is dosfstools installed?): " + output;
         return nullptr;
     }
+    if (!volume->mountAt(mountPoint, false, whyNot))
+        return nullptr;
     return volume;
+}
+
+bool ScratchVolume::mountAt(const std::filesystem::path &mountPoint, bool readOnly, std::string &whyNot)
+{
+    if (!unmount()) {
+        whyNot = "the volume is still mounted at " + m_mountPoint.string();
+        return false;
+    }
+    std::error_code ec;
+    if (!m_mountPoint.empty() && m_mountPoint != mountPoint)
+        std::filesystem::remove(m_mountPoint, ec);
+    m_mountPoint = mountPoint;
+    std::filesystem::create_directories(mountPoint, ec);
+    std::string output;
+    const std::string where = shellQuoted(mountPoint.string());
+    if (m_kind == Kind::Exfat) {
+        if (!run("mount.exfat-fuse " + std::string(readOnly ? "-o ro " : "") + shellQuoted(m_loopDevice) + " " + where,
+                 output)) {
+            whyNot = "mount.exfat-fuse failed (is exfat-fuse installed, /dev/fuse there?): " + output;
+            return false;
+        }
+    } else if (!run("fusefat -o " + std::string(readOnly ? "ro " : "rw+ ") + shellQuoted(m_image.string()) + " " +
+                        where,
+                    output)) {
+        whyNot = "fusefat failed (is fusefat installed, /dev/fuse there?): " + output;
+        return false;
+    }
+    m_mounted = true;
+    if (!waitForMount(mountPoint, true)) {
+        whyNot = "the volume never appeared in the mount table";
+        return false;
+    }
+    return true;
 }
 
 bool ScratchVolume::unmount()

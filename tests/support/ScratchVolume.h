@@ -14,8 +14,8 @@ class ScratchVolume {
 public:
     enum class Kind { Exfat, Fat32 };
 
-    // Makes a 64 MiB volume of the kind, labelled label, and mounts it at mountPoint (created
-    // when missing). The image lives in imageFolder.
+    // Makes a 64 MiB volume of the kind, labelled label, and mounts it writable at mountPoint
+    // (created when missing). The image lives in imageFolder.
     static std::unique_ptr<ScratchVolume> make(Kind kind, const std::filesystem::path &imageFolder,
                                                const std::filesystem::path &mountPoint, const std::string &label,
                                                std::string &whyNot);
@@ -26,10 +26,14 @@ public:
     const std::filesystem::path &root() const { return m_mountPoint; }
     // Unmounts now (as pulling the device out would); true when it is gone from the mount table.
     bool unmount();
+    // Mounts the volume again, at another place if wanted (plugging it in); the folder is made
+    // when missing and removed at the end. False with whyNot when it does not appear.
+    bool mountAt(const std::filesystem::path &mountPoint, bool readOnly, std::string &whyNot);
 
 private:
     ScratchVolume() = default;
 
+    Kind m_kind = Kind::Exfat;
     std::filesystem::path m_image;
     std::filesystem::path m_mountPoint;
     std::string m_loopDevice;
