@@ -260,12 +260,8 @@ iPodFileExporter::CopyOutcome iPodFileExporter::CopyTrack(const std::shared_ptr<
 platform::Result<void> iPodFileExporter::CopyBytes(const Track &, const std::string &devicePath,
                                                    const FolderItem &target)
 {
-    try {
-        iPod->FileSystem().CopyFileFromDevice(devicePath, target);
-        return {};
-    } catch (const std::exception &error) {
-        return platform::makeError(Error::Code::Io, error.what(), devicePath);
-    }
+    // Never over a file that appeared under the name meanwhile: that is Exists, a clash.
+    return iPod->FileSystem().CopyFileFromDevice(devicePath, target, DeviceFileSystem::CopyControl{});
 }
 
 bool iPodFileExporter::ShouldCopyTrack(const Track &track) const
