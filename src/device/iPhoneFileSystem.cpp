@@ -3,18 +3,6 @@
 #include "device/iPhoneConnectionListener.h"
 #include "device/iPhoneDeviceInfo.h"
 #include "device/iPhoneFileInfo.h"
-#include "platform/Exceptions.h"
-
-namespace {
-
-[[noreturn]] void raise(const platform::Error &error)
-{
-    if (error.code == platform::Error::Code::NotFound)
-        throw platform::NilObjectException(error.describe());
-    throw platform::IOException(error.describe());
-}
-
-} // namespace
 
 iPhoneFileSystem::iPhoneFileSystem(std::shared_ptr<iPhone> phone, std::string name, std::string iTunesFolderPath,
                                    std::string iPodControlFolderPath, std::string artworkFolderPath,
@@ -26,10 +14,15 @@ iPhoneFileSystem::iPhoneFileSystem(std::shared_ptr<iPhone> phone, std::string na
     DriveLetter = "/";
 }
 
-void iPhoneFileSystem::CopyFileFromDevice(const std::string &devicePath, const platform::FolderItem &destination)
+platform::Result<void> iPhoneFileSystem::CopyFileFromDevice(const std::string &devicePath,
+                                                            const platform::FolderItem &destination,
+                                                            const CopyControl &control) const
 {
-    if (auto copied = _phone->CopyFileFromDevice(devicePath, destination, {}, {}, true); !copied)
-        raise(copied.error());
+    iPhone::StopRequested stop;
+    if (control.stop)
+        stop = [flag = control.stop] { return flag->load(); };
+    return _phone->CopyFileFromDevice(devicePath, destination, control.progress, stop,
+                                      control.replace == CopyControl::Replace::Replace);
 }
 
 std::vector<std::unique_ptr<DeviceFileSystem>> iPhoneFileSystem::GetAllDevices()
@@ -45,19 +38,16 @@ std::vector<std::unique_ptr<DeviceFileSystem>> iPhoneFileSystem::GetAllDevices()
     return devices;
 }
 
-bool iPhoneFileSystem::FileExists(const std::string &path)
+platform::Result<bool> iPhoneFileSystem::FileExists(const std::string &path) const
 {
-    auto exists = _phone->ItemExists(path);
-    if (!exists)
-        raise(exists.error());
-    return exists.value();
+    return _phone->ItemExists(path);
 }
 
-std::uint64_t iPhoneFileSystem::GetFileLength(const std::string &path)
+platform::Result<std::uint64_t> iPhoneFileSystem::GetFileLength(const std::string &path) const
 {
     auto info = _phone->GetFileInfo(path);
     if (!info)
-        raise(info.error());
+        return info.error();
     return static_cast<std::uint64_t>(info->Size);
 }
 

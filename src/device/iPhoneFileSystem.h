@@ -1,9 +1,9 @@
 #pragma once
 // The file system of an iPhone or iPod touch: "/"-separated paths below "/" that reach the
 // device's AFC service through its iPhone. It does no AFC work of its own; every operation goes
-// to the iPhone. Failures raise platform::IOException (platform::NilObjectException for a path
-// the device does not know). Used by one thread at a time (the device-opening worker, then the
-// copy worker); it shares the iPhone and never opens or closes its connection.
+// to the iPhone, and its failures are returned as the iPhone gives them. Used by one thread at a
+// time (the device-opening worker, then the copy worker); it shares the iPhone and never opens
+// or closes its connection.
 
 #include "devicefs/DeviceFileSystem.h"
 #include "device/iPhone.h"
@@ -16,13 +16,14 @@ public:
                      std::string iPodControlFolderPath, std::string artworkFolderPath, std::string photoFolderPath);
 
     // Through a temporary file that becomes destination only when the whole file has arrived.
-    void CopyFileFromDevice(const std::string &devicePath, const platform::FolderItem &destination) override;
+    platform::Result<void> CopyFileFromDevice(const std::string &devicePath, const platform::FolderItem &destination,
+                                              const CopyControl &control) const override;
     // One file system per handheld the detection has listed and connected.
     std::vector<std::unique_ptr<DeviceFileSystem>> GetAllDevices() override;
     // True for a file or folder, false for a path the device does not know; any other failure
-    // to ask raises, so a passing fault is never taken for a missing file.
-    bool FileExists(const std::string &path) override;
-    std::uint64_t GetFileLength(const std::string &path) override;
+    // to ask is an error, so a passing fault is never taken for a missing file.
+    platform::Result<bool> FileExists(const std::string &path) const override;
+    platform::Result<std::uint64_t> GetFileLength(const std::string &path) const override;
     std::string DeviceName() const override { return _phone->DeviceName(); }
     std::shared_ptr<IDeviceInfo> QueryDeviceInfo(iPod &device) override;
 

@@ -95,8 +95,9 @@ TEST_F(PeerRoad, PlugOpenCopyUnplug)
 
     DeviceFileSystem &fileSystem = device->FileSystem();
     const auto track = device->Tracks()->ReturnAllTracks().at(2);
-    fileSystem.CopyFileFromDevice(fileSystem.iPodPathToFileSystemPath(track->FilePath()),
-                                  platform::FolderItem(dir / "track.wav"));
+    auto copied = fileSystem.CopyFileFromDevice(fileSystem.iPodPathToFileSystemPath(track->FilePath()),
+                                                platform::FolderItem(dir / "track.wav"), {});
+    EXPECT_TRUE(copied.ok()) << copied.error().describe();
     EXPECT_EQ(support::readBytes(dir / "track.wav"), support::readBytes(original(2)));
 
     // The pairing was validated, never created, and every open was read-only.
@@ -112,8 +113,10 @@ TEST_F(PeerRoad, PlugOpenCopyUnplug)
     EXPECT_EQ(page->heard[1].second, phone);
     EXPECT_TRUE(iPhoneConnectionListener::Connections().empty());
     // The device is gone: a copy now fails and leaves nothing.
-    EXPECT_ANY_THROW(fileSystem.CopyFileFromDevice(fileSystem.iPodPathToFileSystemPath(track->FilePath()),
-                                                   platform::FolderItem(dir / "late.wav")));
+    EXPECT_FALSE(fileSystem
+                     .CopyFileFromDevice(fileSystem.iPodPathToFileSystemPath(track->FilePath()),
+                                         platform::FolderItem(dir / "late.wav"), {})
+                     .ok());
     EXPECT_FALSE(fs::exists(dir / "late.wav"));
 }
 
@@ -140,8 +143,10 @@ void PeerRoad::expectCopyFails(const std::string &peerSays)
     DeviceFileSystem &fileSystem = opened.value()->FileSystem();
     const auto track = opened.value()->Tracks()->ReturnAllTracks().at(0);
     fs::create_directories(dir / "out");
-    EXPECT_ANY_THROW(fileSystem.CopyFileFromDevice(fileSystem.iPodPathToFileSystemPath(track->FilePath()),
-                                                   platform::FolderItem(dir / "out" / "track.wav")));
+    EXPECT_FALSE(fileSystem
+                     .CopyFileFromDevice(fileSystem.iPodPathToFileSystemPath(track->FilePath()),
+                                         platform::FolderItem(dir / "out" / "track.wav"), {})
+                     .ok());
     EXPECT_TRUE(fs::is_empty(dir / "out"));
     EXPECT_EQ(requestsLike(peerSays), 1u);
 }

@@ -213,10 +213,10 @@ TEST_F(PhoneFixture, FileExistsTellsMissingFromFailure)
     handhelds.plugDemo("DEV1");
     handhelds.plugDemo("DEV2", {}, "AFCFileInfoOpen = 3001\n");
     iPhoneFileSystem fs(connect("DEV1"), "iPhone", "iTunes_Control/iTunes/", "iTunes_Control/", "", "");
-    EXPECT_TRUE(fs.FileExists("//iTunes_Control/iTunes/iTunesCDB"));
-    EXPECT_TRUE(fs.FileExists("//iTunes_Control/iTunes"));
-    EXPECT_FALSE(fs.FileExists("//iTunes_Control/iTunes/iTunesDB"));
-    EXPECT_THROW(fs.GetFileLength("//iTunes_Control/iTunes/iTunesDB"), platform::NilObjectException);
+    EXPECT_TRUE(fs.FileExists("//iTunes_Control/iTunes/iTunesCDB").value());
+    EXPECT_TRUE(fs.FileExists("//iTunes_Control/iTunes").value());
+    EXPECT_FALSE(fs.FileExists("//iTunes_Control/iTunes/iTunesDB").value());
+    EXPECT_EQ(fs.GetFileLength("//iTunes_Control/iTunes/iTunesDB").error().code, platform::Error::Code::NotFound);
 
     // The failure is reported as what it is, not as a device without a database.
     auto opened = connect("DEV2")->ConvertToiPod(platform::FolderItem(handhelds.dir / "data"));
@@ -245,8 +245,9 @@ TEST_F(PhoneFixture, ConvertToiPodReadsTheCompressedDatabase)
     // A track reached through its database location arrives byte for byte.
     const auto track = device->Tracks()->ReturnAllTracks().at(0);
     support::TempDir out;
-    fileSystem->CopyFileFromDevice(fileSystem->iPodPathToFileSystemPath(track->FilePath()),
-                                   platform::FolderItem(out / "track.wav"));
+    auto copied = fileSystem->CopyFileFromDevice(fileSystem->iPodPathToFileSystemPath(track->FilePath()),
+                                                 platform::FolderItem(out / "track.wav"), {});
+    EXPECT_TRUE(copied.ok()) << copied.error().describe();
     fs::path original = handhelds.root / "DEV1" / "afc";
     for (const std::string &part : text::split(expected.tracks[0].location.substr(1), ":"))
         original /= part;
