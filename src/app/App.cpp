@@ -1,7 +1,6 @@
 #include "app/App.h"
 
 #include "app/MenuBar1.h"
-#include "app/PlaceholderPage.h"
 #include "app/ProgramIcon.h"
 #include "core/AppHelper.h"
 #include "device/iPhoneConnectionListener.h"
@@ -9,6 +8,8 @@
 #include "itunes/iTunesClass.h"
 #include "itunes_host/StandInHost.h"
 #include "mobiledevice/MobileDevice.h"
+#include "pages/winNotCompatible.h"
+#include "pages/winSelectIDevice.h"
 #include "platform/Ui.h"
 #include "platform/UsageLog.h"
 
@@ -94,18 +95,18 @@ void App::Event_OpenMainWindow()
     page->Show(true);
 }
 
+pages::PageSettings App::pageSettings() const
+{
+    return {CompanyUrl, DisplayCompanyUrl()};
+}
+
 HelperWindowHVX *App::makeSelectDevicePage()
 {
-    return new PlaceholderPage("winSelectIDevice", "Device selection comes with the pages.");
+    return new winSelectIDevice(pageSettings());
 }
 
 HelperWindowHVX *App::makeNotCompatiblePage(const std::string &subject, const std::string &expected,
                                             const std::string &found)
 {
-    platform::usageLog().LogMessage("Incompatible" + subject + "Version",
-                                    "Current Version: " + found + " Expected Version: " + expected);
-    return new PlaceholderPage("winNotCompatible",
-                               QString("This program works with %1 %2; the version in use is %3.")
-                                   .arg(QString::fromStdString(subject), QString::fromStdString(expected),
-                                        QString::fromStdString(found)));
+    return new winNotCompatible(subject, expected, found, pageSettings());
 }

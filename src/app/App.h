@@ -5,6 +5,7 @@
 // page otherwise. No library at all is an ordinary state (empty version). GUI thread.
 
 #include "app/AppHVX.h"
+#include "pages/PageSettings.h"
 
 #include <memory>
 
@@ -37,6 +38,8 @@ protected:
 
     // Reads the library's header; no library is an ordinary state (empty version).
     virtual std::string readiTunesVersion();
+    // What the main road's pages need of the settings.
+    pages::PageSettings pageSettings() const;
     virtual HelperWindowHVX *makeSelectDevicePage();
     virtual HelperWindowHVX *makeNotCompatiblePage(const std::string &subject, const std::string &expected,
                                                    const std::string &found);

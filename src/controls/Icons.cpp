@@ -15,7 +15,7 @@ constexpr std::pair<const char *, const char *> kIcons[] = {
     {"itunes", ""},                  {"star", ""},                {"gear", "emblem-system"},
     {"leftarrow", "go-previous"},    {"rightarrow", "go-next"},   {"search", "edit-find"},
     {"close", "window-close"},       {"home", "go-home"},         {"plus", "list-add"},
-    {"minus", "list-remove"},
+    {"minus", "list-remove"},         {"stopsign", "process-stop"}, {"folder", "folder"},
 };
 
 QString resourcePath(const QString &name)

@@ -12,7 +12,7 @@
 namespace Icons {
 // "device", "iphone", "music", "movies", "tvshows", "podcasts", "books", "playlist",
 // "harddrive", "itunes", "star", "gear", "leftarrow", "rightarrow", "search", "close", "home",
-// "plus", "minus".
+// "plus", "minus", "stopsign", "folder".
 QStringList Names();
 // Theme icon with our own as fallback; a null icon for an unknown name.
 QIcon Icon(const QString &name);

@@ -1,8 +1,8 @@
 // The application object's roads with an injected clock, a recording usage logger and
 // recorded windows: start-up, quit, unhandled errors, menus.
 #include "app/App.h"
+#include "core/gui/HelperWindowHVX.h"
 #include "app/MenuBar1.h"
-#include "app/PlaceholderPage.h"
 #include "app/ServerLogger.h"
 #include "core/HVXPrefs.h"
 #include "core/gui/MainWindowHVX.h"
@@ -152,8 +152,6 @@ protected:
     QString topPageName() const
     {
         QWidget *top = MainWindowHVX::instance().topPage();
-        if (auto *placeholder = qobject_cast<PlaceholderPage *>(top))
-            return placeholder->pageName();
         return top ? QString(top->metaObject()->className()) : QString();
     }
 

@@ -31,13 +31,15 @@ bool askLeave(const std::string &explanation, const std::string &programName, QW
     return box.clickedButton() == open;
 }
 
+enum class WaitEnd { Running, Cancelled, TimedOut };
+
 // Polls the process check on a timer inside a modal progress dialog, so the event loop runs
-// and the user can cancel; ends at the bound with false.
-bool waitForProcess(QWidget *parent, const WaitOptions &options)
+// and the user can cancel; ends at the bound.
+WaitEnd waitForProcess(QWidget *parent, const WaitOptions &options)
 {
     const auto clock = options.clock ? options.clock : [] { return platform::now(); };
     const auto start = clock();
-    bool running = false;
+    WaitEnd end = WaitEnd::Cancelled;
 
     QProgressDialog dialog(QStringLiteral("Waiting for iTunes to open…"), QStringLiteral("Cancel"), 0, 0, parent);
     dialog.setWindowModality(Qt::WindowModal);
@@ -50,10 +52,11 @@ bool waitForProcess(QWidget *parent, const WaitOptions &options)
     QObject::connect(&poll, &QTimer::timeout, &dialog, [&] {
         ui::guard([&] {
             if (ProcessManager::IsProcessRunning(kProcessName)) {
-                running = true;
+                end = WaitEnd::Running;
                 dialog.accept();
             } else if (clock() - start >= options.bound) {
                 qCWarning(lcITunes) << "iTunes did not come up within the wait bound";
+                end = WaitEnd::TimedOut;
                 dialog.reject();
             }
         });
@@ -61,29 +64,48 @@ bool waitForProcess(QWidget *parent, const WaitOptions &options)
     poll.start();
     dialog.exec();
     poll.stop();
-    return running;
+    return end;
 }
 
 } // namespace
 
 bool AbleToOpen(const std::string &explanation, QWidget *parent, const WaitOptions &options)
 {
+    const platform::Result<bool> opened = TryToOpen(explanation, parent, options);
+    return opened && opened.value();
+}
+
+platform::Result<bool> TryToOpen(const std::string &explanation, QWidget *parent, const WaitOptions &options)
+{
+    using platform::Error;
     ui::assertGuiThread();
     if (!askLeave(explanation, core::AppHelper::Name(), parent))
         return false;
     const auto host = scriptHost();
     if (!host) {
         qCWarning(lcITunes) << "no script host: iTunes cannot be opened";
-        return false;
+        return Error{Error::Code::Unavailable, "iTunes is not available on this computer.", "iTunesProcessController"};
     }
     const iTunesFolders folders = options.folders ? *options.folders : iTunesFolders::system();
     if (auto launched = host->Launch(iTunesSpecialFolder::iTunesApplication(folders)); !launched) {
         qCWarning(lcITunes) << "launching iTunes failed:" << launched.error().describe().c_str();
-        return false;
+        return Error{launched.error().code, "iTunes could not be opened: " + launched.error().message,
+                     "iTunesProcessController"};
     }
     if (ProcessManager::IsProcessRunning(kProcessName))
         return true;
-    return waitForProcess(parent, options);
+    switch (waitForProcess(parent, options)) {
+    case WaitEnd::Running:
+        return true;
+    case WaitEnd::Cancelled:
+        return false;
+    case WaitEnd::TimedOut:
+        break;
+    }
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(options.bound).count();
+    return Error{Error::Code::Timeout,
+                 "iTunes did not open within " + std::to_string(seconds) + " seconds. Please open it and try again.",
+                 "iTunesProcessController"};
 }
 
 } // namespace itunes::iTunesProcessController

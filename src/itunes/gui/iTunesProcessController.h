@@ -5,6 +5,7 @@
 
 #include "itunes/iTunesSpecialFolder.h"
 #include "platform/Clock.h"
+#include "platform/Result.h"
 
 #include <chrono>
 #include <functional>
@@ -27,5 +28,10 @@ struct WaitOptions {
 // user declined or cancelled the wait, when the launch failed, or when iTunes did not come up
 // within the bound.
 bool AbleToOpen(const std::string &explanation, QWidget *parent = nullptr, const WaitOptions &options = {});
+// The same question, telling the two ways it can end without iTunes apart: false when the user
+// declined or cancelled the wait; an error, with words for the user, when iTunes could not be
+// launched or did not come up within the bound.
+platform::Result<bool> TryToOpen(const std::string &explanation, QWidget *parent = nullptr,
+                                 const WaitOptions &options = {});
 
 } // namespace itunes::iTunesProcessController

@@ -1,0 +1,33 @@
+#pragma once
+// The last page of a run: the run's summary line, "Back" to the page the copy was started from
+// and, after a copy to the hard drive, "Show Copied Files", which opens the destination in the
+// desktop's file manager. GUI thread only.
+
+#include "core/gui/HelperWindowHVX.h"
+#include "platform/FolderItem.h"
+
+#include <memory>
+
+class IITunesImporter;
+class StaticTextFlickerFree;
+
+class ExporterFinishedForm : public HelperWindowHVX {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 443, kHeight = 156;
+
+    ExporterFinishedForm(QString summary, platform::FolderItem destination, std::shared_ptr<IITunesImporter> importer);
+
+    // Shows the summary and pushes the page (kept).
+    void Show();
+
+    std::unique_ptr<QToolBar> Toolbar() override;
+    void ToolbarAction(QToolBar *toolbar, QAction *item) override;
+
+    StaticTextFlickerFree *txtProgress = nullptr;
+
+private:
+    platform::FolderItem _destination;
+    QString _finalMessage;
+    std::shared_ptr<IITunesImporter> _importer;
+};

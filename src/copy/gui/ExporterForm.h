@@ -1,0 +1,58 @@
+#pragma once
+// The page shown while one copy or import runs: starts the run on its own worker when it opens,
+// shows the count and the artist, album and title of the track in hand, offers "Stop", reports
+// the end to the vendor service and hands over to the result page. GUI thread only; the worker
+// reaches the labels only through queued calls, in the order it makes them.
+
+#include "copy/gui/FileCopyPrompt.h"
+#include "core/gui/HelperWindowHVX.h"
+#include "platform/FolderItem.h"
+#include "platform/Ui.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+class IITunesImporter;
+class StaticTextFlickerFree;
+class Track;
+class iPodFileExporter;
+class iPodFileExporterResult;
+
+class ExporterForm : public HelperWindowHVX {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 443, kHeight = 156;
+
+    ExporterForm(std::shared_ptr<iPodFileExporter> exporter, std::shared_ptr<IITunesImporter> importer,
+                 platform::FolderItem destination);
+    ~ExporterForm() override;
+
+    std::unique_ptr<QToolBar> Toolbar() override;
+    void ToolbarAction(QToolBar *toolbar, QAction *item) override;
+
+    StaticTextFlickerFree *txtProgress = nullptr, *txtArtist = nullptr, *txtAlbum = nullptr, *txtTitle = nullptr;
+
+signals:
+    // The run has ended and the result page is shown.
+    void Finished();
+
+protected:
+    void Open() override;
+
+private:
+    void Thread1_Run();
+    // On the copy worker, inside the run.
+    void Progress(const Track &track);
+    void Completed(const std::string &summary);
+    // Back on the GUI thread after the run.
+    void ShowExportFinishedForm(std::shared_ptr<iPodFileExporterResult> result);
+
+    std::shared_ptr<iPodFileExporter> _exporter;
+    std::shared_ptr<IITunesImporter> _importer;
+    platform::FolderItem _destination;
+    std::int32_t _tracksCopiedCount = 0;  // worker only while it runs
+    std::int32_t _totalTracks = 0;
+    GuiFileCopyPrompt m_prompt;
+    std::unique_ptr<ui::Worker> Thread1;
+};

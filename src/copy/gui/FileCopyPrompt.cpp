@@ -1,0 +1,97 @@
+#include "copy/gui/FileCopyPrompt.h"
+
+#include "controls/AnchorLayout.h"
+#include "platform/Exceptions.h"
+#include "platform/Ui.h"
+
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+
+using controls::Lock;
+
+FileCopyPrompt::FileCopyPrompt(platform::FolderItem file, QWidget *parent)
+    : QDialog(parent), _fileName(std::move(file))
+{
+    setObjectName(QStringLiteral("FileCopyPrompt"));
+    setWindowTitle(QStringLiteral("Copy File"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
+    setMinimumSize(64, 64);
+    auto *layout = new controls::AnchorLayout(this, QSize(kDesignWidth, kDesignHeight));
+    StaticText2 = new QLabel(QStringLiteral("There is already a file with this name at this location."), this);
+    StaticText2->setObjectName(QStringLiteral("StaticText2"));
+    FileNameLabel = new QLabel(this);
+    FileNameLabel->setObjectName(QStringLiteral("FileNameLabel"));
+    FileNameLabel->setTextFormat(Qt::PlainText);  // a path made of the device's tags
+    FileNameLabel->setWordWrap(true);
+    FileNameLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    PushButton1 = new QPushButton(QStringLiteral("Skip"), this);
+    PushButton1->setObjectName(QStringLiteral("PushButton1"));
+    PushButton2 = new QPushButton(QStringLiteral("Rename"), this);
+    PushButton2->setObjectName(QStringLiteral("PushButton2"));
+    ApplyToAllFilesCheckBox = new QCheckBox(QStringLiteral("Apply To All"), this);
+    ApplyToAllFilesCheckBox->setObjectName(QStringLiteral("ApplyToAllFilesCheckBox"));
+    // Neither button answers Return on its own: a clash is decided on purpose.
+    PushButton1->setAutoDefault(false);
+    PushButton2->setAutoDefault(false);
+    layout->add(StaticText2, QRect(20, 14, 580, 20), Lock::Left | Lock::Top | Lock::Right);
+    layout->add(FileNameLabel, QRect(20, 46, 580, 20), controls::kLockAll);
+    layout->add(PushButton1, QRect(428, 83, 80, 22), Lock::Right | Lock::Bottom);
+    layout->add(PushButton2, QRect(520, 83, 80, 22), Lock::Right | Lock::Bottom);
+    layout->add(ApplyToAllFilesCheckBox, QRect(20, 85, 272, 20), Lock::Left | Lock::Bottom);
+    setTabOrder(PushButton1, PushButton2);
+    setTabOrder(PushButton2, ApplyToAllFilesCheckBox);
+    connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
+    connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
+    resize(kDesignWidth, kDesignHeight);
+}
+
+void FileCopyPrompt::Event_Open()
+{
+    const QFontMetrics metrics(FileNameLabel->font());
+    const QRect wrapped =
+        metrics.boundingRect(QRect(0, 0, 580, 100000), Qt::TextWordWrap | Qt::TextWrapAnywhere, FileNameLabel->text());
+    resize(kDesignWidth, kDesignHeight + wrapped.height() + 10);
+}
+
+void FileCopyPrompt::ShowModal()
+{
+    FileNameLabel->setText(QString::fromStdString(_fileName.absolutePath()));
+    Event_Open();
+    exec();
+}
+
+bool FileCopyPrompt::ApplyToAllDuplicates() const
+{
+    return ApplyToAllFilesCheckBox->isChecked();
+}
+
+void FileCopyPrompt::PushButton1_Action()
+{
+    _behaviour = FilenameCollisionBehavior::Skip;
+    hide();
+    done(QDialog::Accepted);
+}
+
+void FileCopyPrompt::PushButton2_Action()
+{
+    _behaviour = FilenameCollisionBehavior::Rename;
+    hide();
+    done(QDialog::Accepted);
+}
+
+platform::Result<FileCopyPromptAnswer> GuiFileCopyPrompt::Ask(const platform::FolderItem &existing)
+{
+    QPointer<QWidget> parent(m_parent);
+    try {
+        return ui::call([&]() -> FileCopyPromptAnswer {
+            FileCopyPrompt prompt(existing, parent.data());
+            prompt.ShowModal();
+            return {prompt.SelectedBehaviour(), prompt.ApplyToAllDuplicates()};
+        });
+    } catch (const platform::Stopped &) {
+        return platform::Error{platform::Error::Code::Stopped, "the question was given up", existing.absolutePath()};
+    }
+}

@@ -1,0 +1,155 @@
+#include "pages/iDeviceSourceList.h"
+
+#include "device/iPhone.h"
+#include "platform/FolderItem.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+namespace {
+
+const QColor kRowBackground(0xD1, 0xD7, 0xDF);
+const QColor kHeaderText(0x51, 0x5F, 0x6E);
+constexpr int kPictureX = 15, kPictureY = 7, kNameX = 35, kNameBaseline = 20;
+constexpr int kPicturePixels = 16;
+
+QFont listFont()
+{
+    QFont font(QStringLiteral("Lucida Grande"));
+    font.setStyleHint(QFont::SansSerif);  // the desktop's sans-serif where Lucida Grande is absent
+    font.setPixelSize(iDeviceSourceList::kTextPixelSize);
+    return font;
+}
+
+// Paints a row as the list shows it: the common background, then the header's bold grey text or
+// a device's picture and name.
+class DeviceRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        painter->save();
+        const QRect cell = option.rect;
+        const bool selected = option.state.testFlag(QStyle::State_Selected);
+        painter->fillRect(cell, selected ? option.palette.highlight() : QBrush(kRowBackground));
+        QFont font = listFont();
+        if (index.row() == 0) {
+            font.setBold(true);
+            painter->setFont(font);
+            painter->setPen(kHeaderText);
+            painter->drawText(cell.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                              index.data(Qt::DisplayRole).toString());
+        } else {
+            font.setPixelSize(iDeviceSourceList::kTextPixelSize * 8 / 10);
+            painter->setFont(font);
+            painter->setPen(selected ? QColor(Qt::white) : option.palette.color(QPalette::Text));
+            const QIcon picture = index.data(Qt::DecorationRole).value<QIcon>();
+            picture.paint(painter, QRect(cell.left() + kPictureX, cell.top() + kPictureY, kPicturePixels,
+                                         kPicturePixels));
+            const QString name = index.data(Qt::DisplayRole).toString();
+            const QFontMetrics metrics(font);
+            const int room = cell.width() - kNameX - 4;
+            painter->drawText(cell.left() + kNameX, cell.top() + kNameBaseline,
+                              metrics.elidedText(name, Qt::ElideRight, room));
+        }
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        return {option.rect.width(), iDeviceSourceList::kRowHeight};
+    }
+};
+
+bool sameDevice(const iDeviceSourceList::DeviceValue &a, const iDeviceSourceList::DeviceValue &b)
+{
+    return a == b;  // paths by their exact text, handhelds by the object
+}
+
+} // namespace
+
+iDeviceSourceList::iDeviceSourceList(QWidget *parent) : QListWidget(parent)
+{
+    setObjectName(QStringLiteral("Listbox1"));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setUniformItemSizes(true);
+    setFont(listFont());
+    setItemDelegate(new DeviceRowDelegate(this));
+    setDragEnabled(false);
+    // The header is an ordinary row that can be neither selected nor focused.
+    auto *header = new QListWidgetItem(QStringLiteral("SELECT DEVICE"), this);
+    header->setFlags(Qt::ItemIsEnabled);
+}
+
+void iDeviceSourceList::AddDevice(const std::string &name, const QIcon &picture, DeviceValue value)
+{
+    mNames.push_back(name);
+    mPictures.push_back(picture);
+    mValues.push_back(std::move(value));
+    auto *row = new QListWidgetItem(this);
+    row->setData(Qt::DisplayRole, QString::fromStdString(name));  // plain text: painted, never parsed
+    row->setData(Qt::DecorationRole, picture);
+    row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+}
+
+void iDeviceSourceList::RemoveDevice(const DeviceValue &value)
+{
+    for (int row = 1; row < count();) {
+        if (sameDevice(mValues.at(std::size_t(row - 1)), value))
+            RemoveDeviceAtIndex(row);  // the next row moves into this place
+        else
+            ++row;
+    }
+}
+
+void iDeviceSourceList::RemoveDeviceAtIndex(int row)
+{
+    const auto index = std::size_t(row - 1);
+    mNames.erase(mNames.begin() + std::ptrdiff_t(index));
+    mPictures.erase(mPictures.begin() + std::ptrdiff_t(index));
+    mValues.erase(mValues.begin() + std::ptrdiff_t(index));
+    delete takeItem(row);
+}
+
+std::optional<iDeviceSourceList::DeviceChoice> iDeviceSourceList::SelectedDevice() const
+{
+    const int row = currentRow();
+    const QList<QListWidgetItem *> chosen = selectedItems();
+    if (row < 1 || chosen.isEmpty() || chosen.front() != item(row))
+        return std::nullopt;
+    const auto index = std::size_t(row - 1);
+    return DeviceChoice{mNames.at(index), mValues.at(index)};
+}
+
+platform::Result<std::shared_ptr<iPod>> iDeviceSourceList::OpenDevice(const DeviceChoice &choice)
+{
+    if (const auto *path = std::get_if<std::string>(&choice.value))
+        return iPod::CreateiPod(platform::FolderItem(*path));
+    const auto &handheld = std::get<std::shared_ptr<iPhone>>(choice.value);
+    return handheld->ConvertToiPod();
+}
+
+void iDeviceSourceList::mousePressEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && index.row() == 0)
+        return;  // a click on the header selects nothing
+    if (index.isValid()) {
+        const QRect cell = visualRect(index);
+        emit CellClick(index.row(), 0, event->position().toPoint().x() - cell.left(),
+                       event->position().toPoint().y() - cell.top());
+    }
+    QListWidget::mousePressEvent(event);
+}
+
+QModelIndex iDeviceSourceList::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex next = QListWidget::moveCursor(cursorAction, modifiers);
+    if (next.isValid() && next.row() == 0)
+        return count() > 1 ? model()->index(1, 0) : QModelIndex();
+    return next;
+}

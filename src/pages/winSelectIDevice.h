@@ -1,0 +1,76 @@
+#pragma once
+// The first page of the main road: lists mounted iPods and connected handhelds as they come and
+// go, and on Next opens the selected one on a worker while the Next button animates. A device
+// that passes the version gate goes on to the mode choice page; a newer one leads to the
+// incompatibility page; one that cannot be opened is named with the reason. Lives at the bottom
+// of the page stack for the whole run. GUI thread only; the worker touches neither the list nor
+// any widget.
+
+#include "core/gui/HelperWindowHVX.h"
+#include "pages/PageSettings.h"
+#include "pages/iDeviceSourceList.h"
+#include "platform/Result.h"
+#include "platform/Ui.h"
+
+#include <QPointer>
+
+#include <any>
+#include <memory>
+#include <string>
+
+class QAction;
+class iPod;
+namespace core {
+class Subject;
+}
+
+class winSelectIDevice : public HelperWindowHVX {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 326, kHeight = 381;
+
+    explicit winSelectIDevice(pages::PageSettings settings);
+    ~winSelectIDevice() override;
+
+    std::unique_ptr<QToolBar> Toolbar() override;
+    void ToolbarAction(QToolBar *toolbar, QAction *item) override;
+
+    // The observer entry point of the connection listeners; always false so delivery goes on.
+    bool Notify(core::Subject &subject, const std::string &eventName, const std::any &value);
+
+    // Where an opened device of this version goes.
+    struct Gate {
+        bool handOver = false;
+        std::string subject;          // "iPod" or "iPhone" when refused
+        std::string expectedVersion;  // "1.3" or "4.3" when refused
+    };
+    static Gate VersionGate(const std::string &version, bool isHandheld);
+    static bool IsVersion1LessThanOrEqual(const std::string &version1, const std::string &version2);
+    static std::string GetVolumeName(const platform::FolderItem &volume);
+
+    iDeviceSourceList *Listbox1 = nullptr;
+    bool IsOpening() const { return m_opening; }
+    // The device object of the last opening, kept for the pages that hold it.
+    std::shared_ptr<iPod> miPod;
+
+signals:
+    // The end of an opening, for whoever watches the page (tests, the benchmark): the page the
+    // opening led to is already shown, or the message is up.
+    void OpeningFinished(bool opened);
+
+protected:
+    void Open() override;
+
+private:
+    void HandleiPodConnection(const std::string &eventName, const std::any &value);
+    void HandleiPhoneConnection(const std::string &eventName, const std::any &value);
+    void Next(QAction *item);
+    // Back on the GUI thread with the worker's outcome.
+    void FinishOpening(const std::string &deviceName, platform::Result<std::shared_ptr<iPod>> opened);
+
+    pages::PageSettings m_settings;
+    QPointer<QAction> mToolbutton;
+    std::unique_ptr<ui::Worker> Thread1;
+    bool m_opening = false;
+    std::shared_ptr<class SelectPageObserver> m_observer;
+};
