@@ -5,6 +5,7 @@
 #include "device/iPod.h"
 #include "devicedb/Playlist.h"
 #include "devicedb/Track.h"
+#include "devicefs/DeviceFileSystem.h"
 #include "platform/Settings.h"
 #include "platform/UsageLog.h"
 
@@ -240,7 +241,7 @@ iPodFileExporter::CopyOutcome iPodFileExporter::CopyTrack(const std::shared_ptr<
         }
 
         const std::string devicePath = iPod->FileSystem().iPodPathToFileSystemPath(track->FilePath());
-        auto copied = CopyBytes(*track, devicePath, target);
+        auto copied = CopyBytes(devicePath, target);
         if (copied) {
             _result->OnTrackCopied(*track, target);
             return {Kind::Copied, target};
@@ -248,7 +249,7 @@ iPodFileExporter::CopyOutcome iPodFileExporter::CopyTrack(const std::shared_ptr<
         if (copied.error().code == Error::Code::Stopped)
             return {Kind::Stopped, {}};
         // Someone made a file of that name since we looked: a clash like any other.
-        if (target.exists() && attempt < kPlacingAttempts)
+        if (copied.error().code == Error::Code::Exists && attempt < kPlacingAttempts)
             continue;
         qCWarning(lcCopy) << "cannot copy track" << track->Id() << ":" << copied.error().describe().c_str();
         LogTrackError(kCopyTrackError, *track, devicePath, target.absolutePath());
@@ -257,11 +258,14 @@ iPodFileExporter::CopyOutcome iPodFileExporter::CopyTrack(const std::shared_ptr<
     }
 }
 
-platform::Result<void> iPodFileExporter::CopyBytes(const Track &, const std::string &devicePath,
-                                                   const FolderItem &target)
+platform::Result<void> iPodFileExporter::CopyBytes(const std::string &devicePath, const FolderItem &target)
 {
-    // Never over a file that appeared under the name meanwhile: that is Exists, a clash.
-    return iPod->FileSystem().CopyFileFromDevice(devicePath, target, DeviceFileSystem::CopyControl{});
+    // Written under a temporary name beside the target and placed only while the name is
+    // free; the run's stop request also abandons the file being copied.
+    DeviceFileSystem::CopyControl control;
+    control.stop = &_abortFlag;
+    control.replace = DeviceFileSystem::CopyControl::Replace::NeverReplace;
+    return iPod->FileSystem().CopyFileFromDevice(devicePath, target, control);
 }
 
 bool iPodFileExporter::ShouldCopyTrack(const Track &track) const

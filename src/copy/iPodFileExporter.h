@@ -113,8 +113,7 @@ private:
                                                     const std::string &relativePath);
     // Whether the folder's file system takes any character but "/" and NUL in a name.
     static bool HoldsAnyName(const platform::FolderItem &folder);
-    platform::Result<void> CopyBytes(const Track &track, const std::string &devicePath,
-                                     const platform::FolderItem &target);
+    platform::Result<void> CopyBytes(const std::string &devicePath, const platform::FolderItem &target);
     void LogTrackError(const char *eventName, const Track &track, const std::string &devicePath,
                        const std::string &target) const;
 

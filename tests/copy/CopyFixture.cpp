@@ -55,10 +55,30 @@ TestDevice::TestDevice(const std::vector<TestTrack> &tracks, const std::vector<T
     }
     support::writeFile(volume / "iPod_Control" / "iTunes" / "iTunesDB", itdbwriter::buildDatabase(spec));
     fs::create_directories(base / "data");
-    auto opened = iPod::CreateiPod(FolderItem(volume), FolderItem(base / "data"));
+    auto hooked = std::make_unique<HookedFileSystem>(
+        FolderItem(volume), "IPod", "ipod_control:iTunes:", "ipod_control:", "ipod_control:Artwork:", "Photos:");
+    hooked->ParseDBFilesLocally(true);
+    fileSystem = hooked.get();
+    auto opened = iPod::Open(std::move(hooked), FolderItem(base / "data"));
     if (!opened)
         throw std::runtime_error("cannot open the test device: " + opened.error().describe());
     device = opened.value();
+}
+
+platform::Result<void> HookedFileSystem::CopyFileFromDevice(const std::string &devicePath,
+                                                            const FolderItem &destination,
+                                                            const CopyControl &control) const
+{
+    CopyControl hooked = control;
+    hooked.progress = [&](std::uint64_t copied, std::uint64_t total) {
+        if (!m_fired && afterFirstBlock) {
+            m_fired = true;
+            afterFirstBlock(devicePath);
+        }
+        if (control.progress)
+            control.progress(copied, total);
+    };
+    return StandardFileSystem::CopyFileFromDevice(devicePath, destination, hooked);
 }
 
 fs::path TestDevice::fileOf(const TestTrack &track) const

@@ -5,6 +5,7 @@
 
 #include "copy/IFileCopyPrompt.h"
 #include "copy/IITunesImporter.h"
+#include "device/StandardFileSystem.h"
 #include "device/iPod.h"
 #include "devicedb/PlaylistList.h"
 #include "devicedb/TrackList.h"
@@ -36,6 +37,19 @@ struct TestPlaylist {
     std::vector<std::int32_t> trackIds;
 };
 
+// The volume's own file system, with a hook run once, after the first block of the first copy.
+class HookedFileSystem : public StandardFileSystem {
+public:
+    using StandardFileSystem::StandardFileSystem;
+    platform::Result<void> CopyFileFromDevice(const std::string &devicePath, const platform::FolderItem &destination,
+                                              const CopyControl &control) const override;
+
+    std::function<void(const std::string &devicePath)> afterFirstBlock;
+
+private:
+    mutable bool m_fired = false;
+};
+
 class TestDevice {
 public:
     // A volume folder named "TESTPOD" below root (a temporary folder when root is empty).
@@ -51,6 +65,7 @@ public:
     std::unique_ptr<support::TempDir> own;
     std::filesystem::path volume;
     std::shared_ptr<iPod> device;
+    HookedFileSystem *fileSystem = nullptr; // owned by device
 };
 
 // Every entry below folder, relative, "/"-separated, folders ending in "/", sorted.

@@ -46,6 +46,7 @@ struct RunCase {
     Rule rule = Rule::Skip;
     std::vector<std::string> existing; // the user's files before the run
     std::vector<FileCopyPromptAnswer> answers;
+    bool promptStops = false; // the question ends with Stopped (Stop pressed, or quitting)
     Importer importer = Importer::None;
     int stopAtProgress = 0;
     std::vector<std::int32_t> missingOnDevice;
@@ -93,6 +94,15 @@ const std::vector<RunCase> &runCases()
          .files = {"A/", "A/B/", "A/B/One.mp3", "A/B/Two.mp3", "A/B/Two1.mp3"},
          .progress = 2,
          .asked = 2},
+        {.name = "stop while the name-clash question is open",
+         .chosen = {1, 2, 3},
+         .rule = Rule::Prompt,
+         .existing = {"A/B/One.mp3"},
+         .promptStops = true,
+         .summary = "No files were copied",
+         .files = {"A/", "A/B/", "A/B/One.mp3"},
+         .progress = 1,
+         .asked = 1},
         {.name = "the same track chosen twice is copied once",
          .chosen = {1, 1},
          .importer = Importer::Recording,
@@ -116,19 +126,20 @@ const std::vector<RunCase> &runCases()
          .files = {"A/", "A/B/", "A/B/One.mp3", "D/", "D/E/", "D/E/Four.mp3"},
          .progress = 2,
          .imports = {"One.mp3:W", "Four.mp3:W"}},
+        // Stop pressed as the third track starts: that track is abandoned, the run reports.
         {.name = "stop after the second track",
          .chosen = {1, 2, 3, 4},
-         .stopAtProgress = 2,
+         .stopAtProgress = 3,
          .summary = "Copied 2 files",
          .files = {"A/", "A/B/", "A/B/One.mp3", "A/B/Two.mp3"},
-         .progress = 2},
+         .progress = 3},
         {.name = "stop in playlist mode",
          .chosen = {1, 2, 3},
          .playlists = {{1, 2}, {3}},
-         .stopAtProgress = 1,
+         .stopAtProgress = 2,
          .summary = "Copied 1 file",
          .files = {"A/", "A/B/", "A/B/One.mp3"},
-         .progress = 1},
+         .progress = 2},
         {.name = "a failed byte copy counts as failed and is not imported",
          .chosen = {1, 2},
          .importer = Importer::Recording,
@@ -198,6 +209,8 @@ TEST_P(CopyRun, EndsAsTheCaseSays)
     ScriptedPrompt prompt;
     for (const auto &a : c.answers)
         prompt.answers.emplace_back(a);
+    if (c.promptStops)
+        prompt.answers.emplace_back(platform::makeError(platform::Error::Code::Stopped, "stopped"));
     exporter.FileCopyPrompt = &prompt;
     exporter.DestinationCreatedForRun = true;
 

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+
 namespace fs = std::filesystem;
 using copytest::listing;
 using copytest::TestDevice;
@@ -67,4 +70,67 @@ TEST(CopyFaults, FullDiskLeavesNoPartialFile)
     EXPECT_EQ(result->ToString(), "Copied 1 file with 1 error");
     EXPECT_EQ(listing(out.path()), (std::vector<std::string>{"C/", "C/D/", "C/D/Small.mp3", "keep.txt"}));
     EXPECT_EQ(support::readFile(out / "keep.txt"), "the user's own");
+}
+
+// Stop pressed on another thread while a file is half copied: the copy is abandoned, leaves
+// nothing behind, and a stop is no failure.
+TEST(CopyFaults, StopMidFileLeavesNothing)
+{
+    TestDevice device({{1, "Big", "A", "B", ":iPod_Control:Music:F00:T1.mp3", std::string(4 << 20, 'b')},
+                       {2, "Next", "A", "B", ":iPod_Control:Music:F00:T2.mp3", "next"}},
+                      {});
+    support::TempDir out;
+    iPodFileExporter exporter(device.device);
+    exporter.SetTracksToCopy(device.allTracks());
+    std::promise<void> halfway, stopped;
+    device.fileSystem->afterFirstBlock = [&](const std::string &) {
+        halfway.set_value();
+        stopped.get_future().wait();
+    };
+    std::shared_ptr<iPodFileExporterResult> result;
+    std::thread worker([&] {
+        result = exporter.PerformCopy(FolderItem(out.path()), "[Artist]:[Album]:[Title]", nullptr,
+                                      FilenameCollisionBehavior::Skip);
+    });
+    halfway.get_future().wait();
+    exporter.StopCopying();
+    stopped.set_value();
+    worker.join();
+    EXPECT_EQ(result->ToString(), "No files were copied");
+    EXPECT_EQ(listing(out.path()), std::vector<std::string>{});
+}
+
+// A file that appears under the track's name while the track is being copied is the user's: it
+// stays, and the copy takes the next free name as at any clash.
+TEST(CopyFaults, NameTakenDuringTheCopyIsAClash)
+{
+    TestDevice device({{1, "Big", "A", "B", ":iPod_Control:Music:F00:T1.mp3", std::string(1 << 20, 'b')}}, {});
+    support::TempDir out;
+    device.fileSystem->afterFirstBlock = [&](const std::string &) {
+        support::writeFile(out / "A/B/Big.mp3", std::string("saved meanwhile"));
+    };
+    iPodFileExporter exporter(device.device);
+    exporter.SetTracksToCopy(device.allTracks());
+    const auto result = exporter.PerformCopy(FolderItem(out.path()), "[Artist]:[Album]:[Title]", nullptr,
+                                             FilenameCollisionBehavior::Rename);
+    EXPECT_EQ(result->ToString(), "Copied 1 file");
+    EXPECT_EQ(support::readFile(out / "A/B/Big.mp3"), "saved meanwhile");
+    EXPECT_EQ(support::readFile(out / "A/B/Big1.mp3"), std::string(1 << 20, 'b'));
+    EXPECT_EQ(listing(out.path()), (std::vector<std::string>{"A/", "A/B/", "A/B/Big.mp3", "A/B/Big1.mp3"}));
+}
+
+// Only the folders this run made and left empty go; the user's empty folders and the
+// destination the user chose stay.
+TEST(CopyFaults, RemovesOnlyTheEmptyFoldersItMade)
+{
+    TestDevice device({{1, "Gone", "A", "B", ":iPod_Control:Music:F00:T1.mp3", ""}}, {});
+    support::TempDir out;
+    fs::create_directories(out / "A");
+    fs::create_directories(out / "X");
+    iPodFileExporter exporter(device.device);
+    exporter.SetTracksToCopy(device.allTracks());
+    const auto result = exporter.PerformCopy(FolderItem(out.path()), "[Artist]:[Album]:[Title]", nullptr,
+                                             FilenameCollisionBehavior::Skip);
+    EXPECT_EQ(result->ToString(), "No files were copied with 1 error");
+    EXPECT_EQ(listing(out.path()), (std::vector<std::string>{"A/", "X/"}));
 }
