@@ -186,6 +186,14 @@ platform::Result<void> StandardFileSystem::CopyFileFromDevice(const std::string 
                 control.progress(copied, total);
         }
     }
+    // A file that ended before the length it had when opened was cut short under us (a device
+    // going away, another program truncating it); placing it would pass a partial file off as
+    // the track.
+    if (copied < total)
+        return platform::makeError(platform::Error::Code::Io,
+                                   "the file ended after " + std::to_string(copied) + " of " +
+                                           std::to_string(total) + " bytes",
+                                   from.absolutePath());
     return temp.commit(control.replace == CopyControl::Replace::Replace);
 }
 

@@ -100,6 +100,22 @@ TEST(CopyFaults, StopMidFileLeavesNothing)
     EXPECT_EQ(listing(out.path()), std::vector<std::string>{});
 }
 
+// A device file that shrinks while it is copied (a device going away) is a failed copy, not a
+// short file under the track's name.
+TEST(CopyFaults, DeviceFileShrinkingMidCopyFails)
+{
+    const TestTrack big{1, "Big", "A", "B", ":iPod_Control:Music:F00:T1.mp3", std::string(4 << 20, 'b')};
+    TestDevice device({big, {2, "Next", "A", "B", ":iPod_Control:Music:F00:T2.mp3", "next"}}, {});
+    device.fileSystem->afterFirstBlock = [&](const std::string &) { fs::resize_file(device.fileOf(big), 1000); };
+    support::TempDir out;
+    iPodFileExporter exporter(device.device);
+    exporter.SetTracksToCopy(device.allTracks());
+    const auto result = exporter.PerformCopy(FolderItem(out.path()), "[Artist]:[Album]:[Title]", nullptr,
+                                             FilenameCollisionBehavior::Skip);
+    EXPECT_EQ(result->ToString(), "Copied 1 file with 1 error");
+    EXPECT_EQ(listing(out.path()), (std::vector<std::string>{"A/", "A/B/", "A/B/Next.mp3"}));
+}
+
 // A file that appears under the track's name while the track is being copied is the user's: it
 // stays, and the copy takes the next free name as at any clash.
 TEST(CopyFaults, NameTakenDuringTheCopyIsAClash)
