@@ -1,6 +1,7 @@
 // The log archive checked with independent readers: Python's zipfile and unzip -t.
 #include "service/logarchive/LogArchive.h"
 #include "support/FileSizeLimit.h"
+#include "support/ScratchVolume.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -144,6 +145,29 @@ TEST_F(LogArchiveTest, ADesktopThatIsAFileIsReported)
     auto made = LogArchive::exportLogs(FolderItem(logs), FolderItem(desktop), "Velistra", when);
     EXPECT_FALSE(made);
     EXPECT_EQ(support::readFile(desktop), "not a folder");
+}
+
+// A Desktop on a USB stick: exFAT refuses link() and rename flags, and the export must still
+// place its archives there, each under a free name.
+TEST(LogArchive, ExportsOntoAnExfatDesktop)
+{
+    support::TempDir dir;
+    std::string whyNot;
+    auto volume = support::ScratchVolume::make(support::ScratchVolume::Kind::Exfat, dir.path(), dir / "mnt", "DESK",
+                                               whyNot);
+    if (!volume)
+        GTEST_SKIP() << "no exFAT volume can be mounted here: " << whyNot;
+    const fs::path logs = dir / "Logs";
+    support::writeFile(logs / "a.txt", "one");
+    const fs::path desktop = volume->root() / "Desktop";
+    const auto when = std::chrono::system_clock::from_time_t(knownLocalTime());
+    auto first = LogArchive::exportLogs(FolderItem(logs), FolderItem(desktop), "Velistra", when);
+    ASSERT_TRUE(first) << first.error().describe();
+    auto second = LogArchive::exportLogs(FolderItem(logs), FolderItem(desktop), "Velistra", when);
+    ASSERT_TRUE(second) << second.error().describe();
+    EXPECT_NE(first->path(), second->path());
+    EXPECT_EQ(desktopEntries(desktop).size(), 2u);
+    EXPECT_NE(inspect(first->path()).find("Logs/a.txt"), std::string::npos) << inspect(first->path());
 }
 
 } // namespace

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 namespace LogArchive {
 
@@ -112,14 +111,16 @@ platform::Result<FolderItem> exportLogs(const FolderItem &logFolder, const Folde
     if (auto made = buildArchive(built, logFolder); !made)
         return made.error();
 
-    // link() refuses an existing name, so an archive or any other file already there stays.
+    // Placed only under a name that is free, on every file system: FAT and exFAT (a Desktop on
+    // a USB stick) refuse link(), which the placing primitive does without.
     const std::string name = archiveName(programName, when);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const FolderItem target = platform::firstFreeChild(desktop, name, true);
-        if (::link(built.c_str(), target.path().c_str()) == 0)
+        auto placed = platform::placeWithoutReplacing(built, target.path());
+        if (placed)
             return target;
-        if (errno != EEXIST)
-            return makeError(Error::Code::Io, std::string("cannot place the archive: ") + std::strerror(errno),
+        if (placed.error().code != Error::Code::Exists)
+            return makeError(Error::Code::Io, "cannot place the archive: " + placed.error().message,
                              target.absolutePath());
     }
     return makeError(Error::Code::Failed, "no free name for the archive", desktop.absolutePath());
