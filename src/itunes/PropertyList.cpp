@@ -103,6 +103,7 @@ private:
     struct Container {
         std::uint64_t firstRef = 0;   // file offset of the first child reference
         std::uint64_t refCount = 0;   // keys and values of a dictionary both count
+        std::uint64_t keyCount = 0;   // a dictionary's keys come first: that many references
     };
     struct Frame {
         std::uint64_t object;
@@ -152,7 +153,39 @@ private:
             broken = true;
             return std::nullopt;
         }
-        return Container{at, refs};
+        return Container{at, refs, type == 0xD ? count : 0};
+    }
+
+    // Whether the object is a string (ASCII or UTF-16) without a NUL in it, the only thing a
+    // dictionary key may be: libplist asserts on any other key when the dictionary is walked.
+    bool isKeyString(std::uint64_t object) const
+    {
+        const std::uint64_t offset = be(m_tableOffset + object * m_offsetSize, m_offsetSize);
+        if (offset < 8 || offset >= m_objectsEnd)
+            return false;
+        const std::uint8_t marker = m_bytes[static_cast<std::size_t>(offset)];
+        const std::uint8_t type = marker >> 4;
+        if (type != 0x5 && type != 0x6)
+            return false;
+        std::uint64_t count = marker & 0x0F;
+        std::uint64_t at = offset + 1;
+        if (count == 0x0F) {
+            if (at >= m_objectsEnd || (m_bytes[static_cast<std::size_t>(at)] & 0xF0) != 0x10)
+                return false;
+            const std::size_t size = std::size_t{1} << (m_bytes[static_cast<std::size_t>(at)] & 0x0F);
+            if (size > 8 || at + 1 + size > m_objectsEnd)
+                return false;
+            count = be(at + 1, size);
+            at += 1 + size;
+        }
+        const std::uint64_t unit = type == 0x6 ? 2 : 1;
+        if (count > (m_objectsEnd - at) / unit)
+            return false;
+        for (std::uint64_t k = 0; k < count; ++k) {
+            if (be(at + k * unit, static_cast<std::size_t>(unit)) == 0)
+                return false;
+        }
+        return true;
     }
 
     // Depth of the tree below root (a leaf is 1), or more than PropertyList::kMaxNesting when that is passed.
@@ -196,6 +229,8 @@ private:
             const std::uint64_t child = be(top.children.firstRef + top.next * m_refSize, m_refSize);
             ++top.next;
             if (child >= m_depth.size())
+                return kBroken;
+            if (top.next <= top.children.keyCount && !isKeyString(child))
                 return kBroken;
             const auto depth = enter(child);
             if (!depth)

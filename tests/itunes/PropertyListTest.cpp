@@ -73,7 +73,7 @@ TEST(PropertyList, KeptFaultInputsAreRefused)
 {
     const std::filesystem::path corpus = std::filesystem::path(VELISTRA_SOURCE_DIR) / "fuzz/corpus/plist_fuzzer";
     for (const char *name : {"deep_nesting_array.xml", "deep_nesting_dict.xml", "deep_nesting_array.bplist",
-                             "cycle_array.bplist"}) {
+                             "cycle_array.bplist", "dict_key_with_nul.bplist"}) {
         SCOPED_TRACE(name);
         const auto bytes = support::readBytes(corpus / name);
         ASSERT_FALSE(bytes.empty());
