@@ -63,7 +63,7 @@ TEST(FileCopyPrompt, EachWayOfEndingGivesItsAnswer)
         SCOPED_TRACE(c.how);
         whenPromptShows([c](FileCopyPrompt &prompt) {
             EXPECT_EQ(prompt.windowTitle(), "Copy File");
-            ASSERT_TRUE(prompt.FileNameLabel->text().endsWith("Song.mp3"));
+            ASSERT_TRUE(prompt.FileNameLabel->text().remove(QChar(0x200B)).endsWith("Song.mp3"));
             prompt.ApplyToAllFilesCheckBox->setChecked(c.applyToAll);
             if (std::string(c.how) == "Skip")
                 prompt.PushButton1->click();

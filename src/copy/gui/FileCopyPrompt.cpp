@@ -5,7 +5,6 @@
 #include "platform/Ui.h"
 
 #include <QCheckBox>
-#include <QFontMetrics>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -50,15 +49,23 @@ FileCopyPrompt::FileCopyPrompt(platform::FolderItem file, QWidget *parent)
 
 void FileCopyPrompt::Event_Open()
 {
-    const QFontMetrics metrics(FileNameLabel->font());
-    const QRect wrapped =
-        metrics.boundingRect(QRect(0, 0, 580, 100000), Qt::TextWordWrap | Qt::TextWrapAnywhere, FileNameLabel->text());
-    resize(kDesignWidth, kDesignHeight + wrapped.height() + 10);
+    // Measured by the label itself, so the window grows by exactly what the label will show.
+    resize(kDesignWidth, kDesignHeight + FileNameLabel->heightForWidth(580) + 10);
 }
 
 void FileCopyPrompt::ShowModal()
 {
-    FileNameLabel->setText(QString::fromStdString(_fileName.absolutePath()));
+    // A label wraps only between words, and a path has none: a zero-width space after each
+    // character lets a long path wrap where it reaches the edge instead of running out of sight.
+    const QString path = QString::fromStdString(_fileName.absolutePath());
+    QString wrappable;
+    wrappable.reserve(path.size() * 2);
+    for (const QChar c : path) {
+        wrappable.append(c);
+        if (!c.isHighSurrogate())  // never between the two halves of one character
+            wrappable.append(QChar(0x200B));
+    }
+    FileNameLabel->setText(wrappable);
     Event_Open();
     exec();
 }
