@@ -1,5 +1,7 @@
 #include "itunes/FileHash.h"
 
+#include "platform/Text.h"
+
 #include <nettle/md5.h>
 
 #include <cstdio>
@@ -28,13 +30,7 @@ platform::Result<std::string> MD5(const platform::FolderItem &file)
 
     std::uint8_t digest[MD5_DIGEST_SIZE];
     md5_digest(&context, sizeof digest, digest);
-    static const char hex[] = "0123456789abcdef";
-    std::string text;
-    for (std::uint8_t byte : digest) {
-        text += hex[byte >> 4];
-        text += hex[byte & 0xF];
-    }
-    return text;
+    return text::hexLower(digest);
 }
 
 } // namespace itunes::FileHash

@@ -1,6 +1,6 @@
 #include "platform/Dictionary.h"
 
-#include <QString>
+#include "platform/Text.h"
 
 #include <cstdio>
 #include <cstring>
@@ -34,12 +34,7 @@ std::string Dictionary::indexKey(const Variant &key)
                    [](std::int64_t v) { return std::to_string(v); },
                    [](double v) { return raw(&v, sizeof v); },
                    [](const LocalDateTime &v) { return sqlDateTime(v); },
-                   [](const Text &v) {
-                       const QString folded =
-                           QString::fromUtf8(v.bytes.data(), static_cast<qsizetype>(v.bytes.size())).toCaseFolded();
-                       const QByteArray utf8 = folded.toUtf8();
-                       return std::string(utf8.constData(), static_cast<std::size_t>(utf8.size()));
-                   },
+                   [](const Text &v) { return text::caseFolded(v.bytes); },
                    [](const Color &v) {
                        return std::string{char(v.red), char(v.green), char(v.blue)};
                    },
@@ -55,45 +50,31 @@ std::string Dictionary::indexKey(const Variant &key)
 
 const Variant &Dictionary::value(const Variant &key) const
 {
-    const auto it = m_index.find(indexKey(key));
-    if (it == m_index.end())
+    const Variant *found = m_map.find(indexKey(key));
+    if (!found)
         throw KeyNotFoundException("no value under the key \"" + key.toString() + "\"");
-    return m_entries[it->second].second;
+    return *found;
 }
 
 const Variant &Dictionary::lookup(const Variant &key, const Variant &fallback) const
 {
-    const auto it = m_index.find(indexKey(key));
-    return it == m_index.end() ? fallback : m_entries[it->second].second;
+    const Variant *found = m_map.find(indexKey(key));
+    return found ? *found : fallback;
 }
 
 void Dictionary::setValue(const Variant &key, Variant value)
 {
-    const auto [it, inserted] = m_index.try_emplace(indexKey(key), m_entries.size());
-    if (inserted)
-        m_entries.emplace_back(key, std::move(value));
-    else
-        m_entries[it->second].second = std::move(value);
+    m_map.set(indexKey(key), key, std::move(value));
 }
 
 bool Dictionary::remove(const Variant &key)
 {
-    const auto it = m_index.find(indexKey(key));
-    if (it == m_index.end())
-        return false;
-    const std::size_t at = it->second;
-    m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(at));
-    m_index.erase(it);
-    for (auto &[name, position] : m_index)
-        if (position > at)
-            --position;
-    return true;
+    return m_map.remove(indexKey(key));
 }
 
 void Dictionary::clear()
 {
-    m_entries.clear();
-    m_index.clear();
+    m_map.clear();
 }
 
 std::string Variant::toString() const

@@ -5,11 +5,11 @@
 // value keeps the entry's place. Not synchronised: one owner changes it.
 
 #include "platform/Exceptions.h"
+#include "platform/InsertionOrderedMap.h"
 #include "platform/Variant.h"
 
 #include <cstddef>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -27,9 +27,9 @@ public:
 
     static DictionaryPtr create() { return std::make_shared<Dictionary>(); }
 
-    std::size_t count() const { return m_entries.size(); }
-    bool empty() const { return m_entries.empty(); }
-    bool hasKey(const Variant &key) const { return m_index.count(indexKey(key)) != 0; }
+    std::size_t count() const { return m_map.size(); }
+    bool empty() const { return m_map.empty(); }
+    bool hasKey(const Variant &key) const { return m_map.contains(indexKey(key)); }
     // The value under key; throws KeyNotFoundException when there is none.
     const Variant &value(const Variant &key) const;
     const Variant &lookup(const Variant &key, const Variant &fallback) const;
@@ -37,15 +37,14 @@ public:
     bool remove(const Variant &key);
     void clear();
 
-    const std::vector<Entry> &entries() const { return m_entries; }
+    const std::vector<Entry> &entries() const { return m_map.entries(); }
 
 private:
     // Texts fold case, other kinds keep their value, so the index matches the
     // comparison rule.
     static std::string indexKey(const Variant &key);
 
-    std::vector<Entry> m_entries;
-    std::unordered_map<std::string, std::size_t> m_index;
+    InsertionOrderedMap<Variant, Variant> m_map;
 };
 
 }  // namespace platform

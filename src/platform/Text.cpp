@@ -56,6 +56,19 @@ std::size_t findIgnoreCase(std::string_view s, std::string_view needle, std::siz
 
 std::string lower(std::string_view s) { return s8(q(s).toLower()); }
 std::string upper(std::string_view s) { return s8(q(s).toUpper()); }
+std::string caseFolded(std::string_view s) { return s8(q(s).toCaseFolded()); }
+
+std::string hexLower(std::span<const std::uint8_t> bytes)
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (const std::uint8_t b : bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 0xF];
+    }
+    return out;
+}
 
 std::vector<std::string> split(std::string_view s, std::string_view separator)
 {

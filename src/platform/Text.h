@@ -3,6 +3,7 @@
 // regard to case" fold full Unicode case through Qt, not just ASCII. Pure functions.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,11 +18,17 @@ std::size_t findIgnoreCase(std::string_view s, std::string_view needle, std::siz
 int compareIgnoreCase(std::string_view a, std::string_view b);
 std::string lower(std::string_view s);
 std::string upper(std::string_view s);
+// The text with Unicode case folded: two texts equal without regard to case fold to the same
+// bytes, so the result can key a hash map.
+std::string caseFolded(std::string_view s);
 
 // Ordering and hashing for maps keyed without regard to case.
 struct LessIgnoreCase {
     bool operator()(std::string_view a, std::string_view b) const { return compareIgnoreCase(a, b) < 0; }
 };
+
+// Each byte as two lower-case hexadecimal digits: {0x0f, 0xa0} → "0fa0".
+std::string hexLower(std::span<const std::uint8_t> bytes);
 
 std::vector<std::string> split(std::string_view s, std::string_view separator);
 std::string join(const std::vector<std::string> &parts, std::string_view separator);

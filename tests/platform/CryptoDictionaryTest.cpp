@@ -1,21 +1,13 @@
 #include "platform/Crypto.h"
 #include "platform/Dictionary.h"
+#include "platform/Text.h"
 
 #include <gtest/gtest.h>
 
 TEST(Crypto, Md5MatchesKnownDigests)
 {
-    const auto hex = [](const platform::Md5Digest &d) {
-        std::string s;
-        char buffer[3];
-        for (auto b : d) {
-            std::snprintf(buffer, sizeof buffer, "%02x", b);
-            s += buffer;
-        }
-        return s;
-    };
-    EXPECT_EQ(hex(platform::md5("")), "d41d8cd98f00b204e9800998ecf8427e");
-    EXPECT_EQ(hex(platform::md5("abc")), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(text::hexLower(platform::md5("")), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(text::hexLower(platform::md5("abc")), "900150983cd24fb0d6963f7d28e17f72");
 }
 
 TEST(Crypto, BlowfishRefusesKeysOutsideItsRange)

@@ -36,6 +36,34 @@ TEST(Text, CaseInsensitiveComparisonFoldsUnicode)
     EXPECT_TRUE(text::endsWithIgnoreCase("x/iTunesCDB", "itunescdb"));
 }
 
+TEST(Text, CaseFoldedMeetsWhereComparisonSaysEqual)
+{
+    const struct {
+        const char *a;
+        const char *b;
+        bool equal;
+    } cases[] = {{"iPod_Control", "IPOD_CONTROL", true}, {"Ärger", "äRGER", true}, {"ΣΊΣΥΦΟΣ", "σίσυφος", true},
+                 {"Ärger", "Arger", false},              {"a", "ab", false},           {"", "", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        EXPECT_EQ(text::caseFolded(c.a) == text::caseFolded(c.b), c.equal);
+        EXPECT_EQ(text::equalsIgnoreCase(c.a, c.b), c.equal);
+    }
+    EXPECT_EQ(text::caseFolded("Ärger"), "ärger");
+}
+
+TEST(Text, HexLowerWritesTwoDigitsPerByte)
+{
+    const struct {
+        std::vector<std::uint8_t> bytes;
+        const char *hex;
+    } cases[] = {{{}, ""}, {{0x00}, "00"}, {{0x0f, 0xa0}, "0fa0"}, {{0xff, 0x10, 0x09}, "ff1009"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.hex);
+        EXPECT_EQ(text::hexLower(c.bytes), c.hex);
+    }
+}
+
 TEST(Text, SplitKeepsEmptyParts)
 {
     EXPECT_EQ(text::split("a::b", ":"), (std::vector<std::string>{"a", "", "b"}));

@@ -101,13 +101,7 @@ std::string MachineIdentifierFrom(std::string_view machineId)
     hmac_sha256_update(&ctx, id.size(), reinterpret_cast<const std::uint8_t *>(id.data()));
     std::uint8_t digest[SHA256_DIGEST_SIZE];
     hmac_sha256_digest(&ctx, sizeof digest, digest);
-    static const char hex[] = "0123456789abcdef";
-    std::string out;
-    for (std::uint8_t b : digest) {
-        out += hex[b >> 4];
-        out += hex[b & 15];
-    }
-    return out;
+    return text::hexLower(digest);
 }
 
 std::string MachineIdentifier()

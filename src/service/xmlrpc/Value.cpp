@@ -2,8 +2,6 @@
 
 #include "platform/Text.h"
 
-#include <QString>
-
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -11,36 +9,25 @@
 
 namespace XMLRPC {
 
-namespace {
-
-// The key under which names that are equal regardless of case meet.
-std::string foldedName(std::string_view name)
-{
-    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())).toCaseFolded().toStdString();
-}
-
-} // namespace
-
 void Struct::set(std::string name, Value value)
 {
-    const auto [at, added] = m_index.try_emplace(foldedName(name), m_names.size());
-    if (!added) {
-        m_values[at->second] = std::move(value);
-        return;
-    }
-    m_names.push_back(std::move(name));
-    m_values.push_back(std::move(value));
+    std::string key = text::caseFolded(name);
+    m_members.set(std::move(key), std::move(name), std::move(value));
 }
 
 const Value *Struct::find(std::string_view name) const
 {
-    const auto at = m_index.find(foldedName(name));
-    return at == m_index.end() ? nullptr : &m_values[at->second];
+    return m_members.find(text::caseFolded(name));
+}
+
+const std::string &Struct::nameAt(std::size_t i) const
+{
+    return m_members.entries().at(i).first;
 }
 
 const Value &Struct::valueAt(std::size_t i) const
 {
-    return m_values.at(i);
+    return m_members.entries().at(i).second;
 }
 
 bool operator==(const Struct &a, const Struct &b)

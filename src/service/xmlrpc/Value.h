@@ -3,12 +3,14 @@
 // protocol knows (and a 64-bit integer, which it does not), plus the typed value `Pair`
 // through which a caller picks the element written. Plain values; usable on any thread.
 
+#include "platform/Clock.h"
+#include "platform/InsertionOrderedMap.h"
+
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -29,10 +31,7 @@ public:
 };
 
 // A date and time of day in local time; no zone is written or read.
-struct DateTime {
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    friend bool operator==(const DateTime &, const DateTime &) = default;
-};
+using DateTime = platform::LocalDateTime;
 
 class Value;
 struct Pair;
@@ -44,16 +43,14 @@ class Struct {
 public:
     void set(std::string name, Value value);
     const Value *find(std::string_view name) const;
-    std::size_t size() const { return m_names.size(); }
-    bool empty() const { return m_names.empty(); }
-    const std::string &nameAt(std::size_t i) const { return m_names[i]; }
+    std::size_t size() const { return m_members.size(); }
+    bool empty() const { return m_members.empty(); }
+    const std::string &nameAt(std::size_t i) const;
     const Value &valueAt(std::size_t i) const;
 
 private:
-    std::vector<std::string> m_names;
-    std::vector<Value> m_values;
-    // Case-folded name -> position, so a reply of many members is read in linear time.
-    std::unordered_map<std::string, std::size_t> m_index;
+    // Keyed by the case-folded name.
+    platform::InsertionOrderedMap<std::string, Value> m_members;
 };
 
 class Value {
