@@ -5,6 +5,7 @@
 
 #include "copy/Path.h"
 #include "devicedb/Track.h"
+#include "platform/Owners.h"
 #include "platform/Text.h"
 
 #include <fcntl.h>
@@ -198,10 +199,10 @@ bool iPodFileExporter::HoldsAnyName(const FolderItem &folder)
     // FAT and exFAT (also through FUSE, where the file-system type says nothing) refuse names
     // holding these characters; one try in the destination tells.
     const FolderItem probe = folder.child(".velistra-" + std::to_string(::getpid()) + "-\"*<>?\\|");
-    const int fd = ::open(probe.path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
+    platform::UniqueFd fd(::open(probe.path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd.valid())
         return errno == EEXIST;
-    ::close(fd);
+    fd.reset();
     ::unlink(probe.path().c_str());
     return true;
 }

@@ -6,6 +6,7 @@
 #include "devicedb/ListContainerHeader.h"
 #include "devicedb/PlaylistList.h"
 #include "devicedb/TrackList.h"
+#include "platform/Owners.h"
 #include "platform/Text.h"
 #include "platform/UsageLog.h"
 
@@ -43,16 +44,12 @@ public:
     // Opens without following a final link or blocking on a FIFO; only a regular file is mapped.
     static platform::Result<std::unique_ptr<MappedDatabaseFile>> open(const platform::FolderItem &file)
     {
-        const int fd = ::open(file.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (fd < 0)
+        const platform::UniqueFd fd(::open(file.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        if (!fd.valid())
             return makeError(errno == ENOENT ? Error::Code::NotFound : Error::Code::Io,
                              std::string("database file cannot be opened: ") + std::strerror(errno), file.absolutePath());
-        struct Close {
-            int fd;
-            ~Close() { ::close(fd); }
-        } close{fd};
         struct stat info {};
-        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
             return makeError(Error::Code::Io, "database file cannot be read", file.absolutePath());
         if (static_cast<std::uint64_t>(info.st_size) > MaximumDatabaseFileSize)
             return makeError(Error::Code::Refused,
@@ -62,7 +59,7 @@ public:
         mapped->m_size = static_cast<std::size_t>(info.st_size);
         if (mapped->m_size == 0)
             return mapped;
-        mapped->m_address = ::mmap(nullptr, mapped->m_size, PROT_READ, MAP_PRIVATE, fd, 0);
+        mapped->m_address = ::mmap(nullptr, mapped->m_size, PROT_READ, MAP_PRIVATE, fd.get(), 0);
         if (mapped->m_address == MAP_FAILED)
             return makeError(Error::Code::Io, std::string("database file cannot be mapped: ") + std::strerror(errno),
                              file.absolutePath());

@@ -1,6 +1,7 @@
 #include "itunes/iTunesTrack.h"
 
 #include "itunes/iTunesSpecialFolder.h"
+#include "platform/Owners.h"
 
 #include <limits>
 
@@ -110,16 +111,15 @@ void iTunesTrack::CloseFileMappingMBS()
 
 platform::Result<std::unique_ptr<FileMapping>> FileMapping::open(const platform::FolderItem &file)
 {
-    const int fd = ::open(file.path().c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    const platform::UniqueFd fd(::open(file.path().c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid())
         return platform::makeError(platform::Error::Code::Io, "cannot open the track's file", file.absolutePath());
     struct stat info {};
     std::unique_ptr<FileMapping> mapping(new FileMapping);
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    if (::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
         mapping->m_size = static_cast<std::size_t>(info.st_size);
-        mapping->m_address = ::mmap(nullptr, mapping->m_size, PROT_READ, MAP_PRIVATE, fd, 0);
+        mapping->m_address = ::mmap(nullptr, mapping->m_size, PROT_READ, MAP_PRIVATE, fd.get(), 0);
     }
-    ::close(fd);
     if (!mapping->m_address || mapping->m_address == MAP_FAILED) {
         mapping->m_address = nullptr;
         return platform::makeError(platform::Error::Code::Io, "cannot map the track's file", file.absolutePath());

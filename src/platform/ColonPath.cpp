@@ -15,27 +15,6 @@
 
 namespace platform {
 
-UniqueFd &UniqueFd::operator=(UniqueFd &&other) noexcept
-{
-    if (this != &other)
-        reset(other.release());
-    return *this;
-}
-
-int UniqueFd::release()
-{
-    const int fd = m_fd;
-    m_fd = -1;
-    return fd;
-}
-
-void UniqueFd::reset(int fd)
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = fd;
-}
-
 namespace {
 
 Error failure(Error::Code code, const std::string &what, const std::filesystem::path &where)
@@ -64,25 +43,17 @@ Result<std::optional<std::string>> findEntry(int folder, const std::string &name
     if (errno != ENOENT && errno != ENAMETOOLONG)
         return systemFailure("cannot look up", where / name, errno);
 
-    const int copy = ::dup(folder);
-    if (copy < 0)
+    const UniqueDir dir = openDirectoryStream(UniqueFd(::dup(folder)));
+    if (!dir)
         return systemFailure("cannot list", where, errno);
-    DIR *dir = ::fdopendir(copy);
-    if (!dir) {
-        const int err = errno;
-        ::close(copy);
-        return systemFailure("cannot list", where, err);
-    }
-    ::rewinddir(dir);
     std::optional<std::string> found;
-    while (const dirent *entry = ::readdir(dir)) {
+    while (const dirent *entry = ::readdir(dir.get())) {
         const std::string candidate = entry->d_name;
         if (candidate == "." || candidate == ".." || !text::equalsIgnoreCase(candidate, name))
             continue;
         if (!found || candidate < *found)
             found = candidate;
     }
-    ::closedir(dir);
     return found;
 }
 

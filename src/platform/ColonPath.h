@@ -6,6 +6,7 @@
 // the end. Pure functions over the file system; safe from any thread.
 
 #include "platform/FolderItem.h"
+#include "platform/Owners.h"
 #include "platform/Result.h"
 
 #include <cstdint>
@@ -15,26 +16,6 @@
 #include <string_view>
 
 namespace platform {
-
-// An owned file descriptor, closed when it goes.
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : m_fd(fd) {}
-    ~UniqueFd() { reset(); }
-    UniqueFd(UniqueFd &&other) noexcept : m_fd(other.release()) {}
-    UniqueFd &operator=(UniqueFd &&other) noexcept;
-    UniqueFd(const UniqueFd &) = delete;
-    UniqueFd &operator=(const UniqueFd &) = delete;
-
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    int release();
-    void reset(int fd = -1);
-
-private:
-    int m_fd = -1;
-};
 
 // A mounted volume: the name its colon paths begin with, and where its root lies.
 struct Volume {

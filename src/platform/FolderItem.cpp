@@ -149,14 +149,11 @@ Result<void> FolderItem::writeAtomically(std::span<const std::uint8_t> bytes, fs
 
 Result<void> FolderItem::appendText(const std::string &text) const
 {
-    const int fd = ::open(m_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
+    UniqueFd fd(::open(m_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd.valid())
         return ioError("cannot open for appending", m_path);
-    const bool ok = writeAll(fd, reinterpret_cast<const std::uint8_t *>(text.data()), text.size());
-    const int err = errno;
-    ::close(fd);
-    if (!ok)
-        return ioError("cannot append", m_path, err);
+    if (!writeAll(fd.get(), reinterpret_cast<const std::uint8_t *>(text.data()), text.size()))
+        return ioError("cannot append", m_path);
     return {};
 }
 
@@ -199,35 +196,32 @@ TemporaryFileBeside::TemporaryFileBeside(const FolderItem &destination) : m_dest
     std::random_device random;
     const fs::path dir = destination.path().parent_path().empty() ? fs::path(".") : destination.path().parent_path();
     const std::string stem = temporaryStem(destination.name());
-    for (int attempt = 0; attempt < 16 && m_fd < 0; ++attempt) {
+    for (int attempt = 0; attempt < 16 && !m_fd.valid(); ++attempt) {
         char suffix[32];
         std::snprintf(suffix, sizeof suffix, ".%08x.part", random());
         const fs::path candidate = dir / ("." + stem + suffix);
-        m_fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (m_fd >= 0)
+        m_fd.reset(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (m_fd.valid())
             m_temp = FolderItem(candidate);
         else if (errno != EEXIST)
             break;
     }
-    if (m_fd < 0)
+    if (!m_fd.valid())
         m_error = ioError("cannot create temporary file", dir);
 }
 
 TemporaryFileBeside::~TemporaryFileBeside()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    m_fd.reset();
     if (!m_committed && !m_temp.isNull())
         ::unlink(m_temp.path().c_str());
 }
 
 Result<void> TemporaryFileBeside::commit(bool replace)
 {
-    if (m_fd < 0)
+    if (!m_fd.valid())
         return m_error;
-    const int rc = ::close(m_fd);
-    m_fd = -1;
-    if (rc != 0)
+    if (m_fd.close() != 0)
         return ioError("cannot close", m_temp.path());
     if (replace) {
         if (::rename(m_temp.path().c_str(), m_destination.path().c_str()) != 0)
@@ -249,15 +243,15 @@ Result<void> placeWithoutReplacing(const fs::path &from, const fs::path &to)
         return ioError("cannot move into place", to);
 
     // The file system takes no rename flags: claim the name, then rename over our own claim.
-    const int claim = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (claim < 0) {
+    UniqueFd claim(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!claim.valid()) {
         if (errno == EEXIST)
             return makeError(Error::Code::Exists, "the name is taken", to.string());
         return ioError("cannot claim the name", to);
     }
     struct stat claimed {};
-    const bool known = ::fstat(claim, &claimed) == 0;
-    ::close(claim);
+    const bool known = ::fstat(claim.get(), &claimed) == 0;
+    claim.reset();
     if (::rename(from.c_str(), to.c_str()) != 0) {
         const int err = errno;
         // Take back the claim only while it is still our own empty file.

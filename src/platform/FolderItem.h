@@ -3,6 +3,7 @@
 // the few operations the program uses. Nothing here follows a link unless it says so. Safe to use
 // from any thread; the file system itself is the only shared state.
 
+#include "platform/Owners.h"
 #include "platform/Result.h"
 
 #include <chrono>
@@ -86,17 +87,17 @@ public:
     TemporaryFileBeside &operator=(const TemporaryFileBeside &) = delete;
 
     const FolderItem &item() const { return m_temp; }
-    int fd() const { return m_fd; }
+    int fd() const { return m_fd.get(); }
     // Closes and renames over the destination. Replace=false never replaces an existing entry
     // (Exists; see placeWithoutReplacing) and the temporary file is removed.
     Result<void> commit(bool replace = true);
-    bool valid() const { return m_fd >= 0; }
+    bool valid() const { return m_fd.valid(); }
     const Error &openError() const { return m_error; }
 
 private:
     FolderItem m_destination;
     FolderItem m_temp;
-    int m_fd = -1;
+    UniqueFd m_fd;
     bool m_committed = false;
     Error m_error;
 };

@@ -1,6 +1,6 @@
 #include "platform/SmallFile.h"
 
-#include "platform/ColonPath.h"
+#include "platform/Owners.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -13,6 +13,7 @@
 // and a change not yet delivered is dropped.
 
 #include "platform/ColonPath.h"
+#include "platform/Owners.h"
 
 #include <QObject>
 

@@ -13,7 +13,6 @@
 
 #include <plist/plist.h>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 using itunes::iTunesClass;
@@ -144,10 +143,7 @@ TEST_F(Library, OtherLayoutsReadAsPropertyList)
 TEST_F(Library, HeaderRoadDoesNotReadTheWholeFile)
 {
     write(fixtures::libraryText(fixtures::standardHeader()));
-    const int fd = ::open(libraryPath().c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::ftruncate(fd, 3ll * 1024 * 1024 * 1024), 0);  // sparse: costs no disk
-    ::close(fd);
+    ASSERT_EQ(::truncate(libraryPath().c_str(), 3ll * 1024 * 1024 * 1024), 0);  // sparse: costs no disk
     auto library = iTunesClass::open(true, false, false, folders());
     ASSERT_TRUE(library.ok()) << library.error().describe();
     EXPECT_EQ((*library)->ApplicationVersion, "10.2");

@@ -56,7 +56,7 @@ private:
 platform::Result<void> buildArchive(const std::filesystem::path &path, const FolderItem &logFolder)
 {
     int status = 0;
-    zip *archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_EXCL, &status);
+    ZipHelper::ArchiveOwner archive(zip_open(path.c_str(), ZIP_CREATE | ZIP_EXCL, &status));
     if (!archive) {
         zip_error_t error;
         zip_error_init_with_code(&error, status);
@@ -66,19 +66,16 @@ platform::Result<void> buildArchive(const std::filesystem::path &path, const Fol
         return e;
     }
     if (logFolder.isDirectory()) {
-        if (auto added = ZipHelper::ZipFolder(archive, logFolder, ""); !added) {
-            zip_discard(archive);
+        if (auto added = ZipHelper::ZipFolder(archive.get(), logFolder, ""); !added)
             return added;
-        }
     }
-    const bool empty = zip_get_num_entries(archive, 0) == 0;
-    // Closing reads every file and writes the archive; it fails as a whole.
-    if (zip_close(archive) != 0) {
-        Error e = makeError(Error::Code::Io, std::string("cannot write the archive: ") + zip_strerror(archive),
-                            path.string());
-        zip_discard(archive);
-        return e;
-    }
+    const bool empty = zip_get_num_entries(archive.get(), 0) == 0;
+    // Closing reads every file and writes the archive; it fails as a whole, and a failed
+    // archive is still ours to discard.
+    if (zip_close(archive.get()) != 0)
+        return makeError(Error::Code::Io, std::string("cannot write the archive: ") + zip_strerror(archive.get()),
+                         path.string());
+    archive.release();  // zip_close freed it
     if (empty && !writeEmptyArchive(path))
         return makeError(Error::Code::Io, "cannot write the archive", path.string());
     std::error_code ec;

@@ -25,20 +25,29 @@ Error zipError(zip *archive, const std::string &what, const std::string &where)
 }
 } // namespace
 
+void ArchiveDiscard::operator()(zip *archive) const noexcept
+{
+    zip_discard(archive);
+}
+
+void SourceFree::operator()(zip_source *source) const noexcept
+{
+    zip_source_free(source);
+}
+
 platform::Result<void> ZipFile(zip *archive, const platform::FolderItem &file, const std::string &prefix)
 {
     const std::string name = prefix + file.name();
     const auto modified = file.modificationDate();
     if (!modified)
         return makeError(Error::Code::Io, "cannot read the file's date", file.absolutePath());
-    zip_source_t *source = zip_source_file(archive, file.absolutePath().c_str(), 0, -1);
+    SourceOwner source(zip_source_file(archive, file.absolutePath().c_str(), 0, -1));
     if (!source)
         return zipError(archive, "cannot open the file for the archive", file.absolutePath());
-    const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
-    if (index < 0) {
-        zip_source_free(source);
+    const zip_int64_t index = zip_file_add(archive, name.c_str(), source.get(), ZIP_FL_ENC_UTF_8);
+    if (index < 0)
         return zipError(archive, "cannot add the entry", name);
-    }
+    source.release();  // the archive owns it now
     const auto index64 = static_cast<zip_uint64_t>(index);
     const time_t mtime = std::chrono::system_clock::to_time_t(*modified);
     if (zip_set_file_compression(archive, index64, ZIP_CM_DEFLATE, kDeflateLevel) != 0 ||

@@ -1,6 +1,7 @@
 #include "mobiledevice/backends/simulated/SimulatedBackend.h"
 
 #include "platform/ColonPath.h"
+#include "platform/Owners.h"
 #include "platform/Text.h"
 
 #include <dirent.h>
@@ -149,16 +150,13 @@ public:
         const platform::UniqueFd parent = openParent(m_tree, pieces(path), leaf);
         if (!parent.valid())
             return kObjectNotFound;
-        const int fd = ::openat(parent.get(), leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
+        platform::UniqueFd fd(::openat(parent.get(), leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd.valid())
             return errno == ENOENT ? kObjectNotFound : 3000 + 4;  // AFC's "not a directory" family
-        DIR *dir = ::fdopendir(fd);
-        if (!dir) {
-            ::close(fd);
+        const platform::UniqueDir dir = platform::openDirectoryStream(std::move(fd));
+        if (!dir)
             return kDeviceFailed;
-        }
-        const std::unique_ptr<DIR, int (*)(DIR *)> owner(dir, ::closedir);
-        while (const dirent *entry = ::readdir(dir))
+        while (const dirent *entry = ::readdir(dir.get()))
             names.emplace_back(entry->d_name);
         return kSuccess;
     }
