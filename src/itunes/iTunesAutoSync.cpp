@@ -17,7 +17,6 @@ using platform::Result;
 namespace {
 
 constexpr const char *kEntry = "pref:130:Preferences";
-constexpr std::uint64_t kPreferencesCeiling = 64 * 1024 * 1024;
 
 // iTunes stores the block as base64 in lines of 68 characters, each behind one tab after a line
 // feed, and keeps the flag in the letter at text position 19875: the 63rd base64 digit of line
@@ -66,7 +65,7 @@ Result<Preferences> readPreferences(const platform::FolderItem &file)
 {
     if (file.isNull() || !file.exists())
         return platform::makeError(Error::Code::NotFound, "no iTunes preferences file", file.absolutePath());
-    auto bytes = file.readAll(kPreferencesCeiling);
+    auto bytes = file.readAll(iTunesSpecialFolder::PrefsCeilingBytes);
     if (!bytes)
         return bytes.error();
     auto list = PropertyList::parse(bytes.value());
@@ -137,7 +136,7 @@ Result<void> iTunesClass::setAutoSync(bool value, const iTunesFolders &folders) 
     binary ? plist_to_bin_free(out) : plist_to_xml_free(out);
 
     // iTunes may have rewritten the file since it was read; its newer content wins.
-    auto again = file.readAll(kPreferencesCeiling);
+    auto again = file.readAll(iTunesSpecialFolder::PrefsCeilingBytes);
     if (!again || again.value() != original)
         return platform::makeError(Error::Code::Refused, "the iTunes preferences changed while being edited",
                                    file.absolutePath());

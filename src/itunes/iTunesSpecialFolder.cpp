@@ -18,8 +18,6 @@ using platform::Result;
 
 namespace {
 
-// iTunes' preferences take a few hundred kilobytes at most; a file of megabytes is not one.
-constexpr std::uint64_t kPrefsCeiling = 4 * 1024 * 1024;
 const char *const kAliasKey = "alis:1:iTunes Library Location";
 const char *const kLibraryNames[] = {"iTunes Library.xml", "iTunes Music Library.xml"};
 
@@ -41,7 +39,7 @@ std::optional<FolderItem> aliasFolder(const FolderItem &prefs)
 {
     if (prefs.isNull() || !prefs.exists())
         return std::nullopt;
-    auto bytes = prefs.readAll(kPrefsCeiling);
+    auto bytes = prefs.readAll(iTunesSpecialFolder::PrefsCeilingBytes);
     if (!bytes) {
         qCWarning(lcITunes) << "iTunes preferences unreadable:" << bytes.error().describe().c_str();
         return std::nullopt;

@@ -6,6 +6,7 @@
 #include "platform/FolderItem.h"
 #include "platform/Result.h"
 
+#include <cstdint>
 #include <string>
 
 namespace itunes {
@@ -21,6 +22,10 @@ struct iTunesFolders {
 };
 
 namespace iTunesSpecialFolder {
+
+// Every reading of iTunes' preferences file stops here: the file takes a few hundred kilobytes
+// at most, so one of megabytes is not iTunes' own and is refused rather than read.
+constexpr std::uint64_t PrefsCeilingBytes = 4 * 1024 * 1024;
 
 // "com.apple.iTunes.plist" in the Preferences folder; existence is not tested.
 platform::FolderItem Prefs(const iTunesFolders &folders = iTunesFolders::system());

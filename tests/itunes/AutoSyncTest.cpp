@@ -5,6 +5,7 @@
 
 #include "itunes/PropertyList.h"
 #include "itunes/iTunesClass.h"
+#include "itunes/iTunesSpecialFolder.h"
 #include "support/TestFiles.h"
 
 #include <QByteArray>
@@ -160,6 +161,44 @@ TEST_F(AutoSync, LeavesTheFileAloneWhenThePlaceIsNotVerified)
     EXPECT_FALSE(known->AutoSync(folders()).value());
     EXPECT_FALSE(known->setAutoSync(true, folders()).ok());
     EXPECT_FALSE(std::filesystem::exists(prefs()));
+}
+
+// The flag is read from a preferences file up to the ceiling every reading of that file shares,
+// and not from one a byte larger: that one is refused, neither read nor written.
+TEST_F(AutoSync, RefusesAPreferencesFileAboveTheCeiling)
+{
+    const auto lib = library("10.2");
+    std::filesystem::create_directories(prefs().parent_path());
+    const std::string plain = preferencesXml(blockWithLetter('E'));
+    const std::string dictEnd = "</dict>";
+    const std::string before = "\t<key>Filler</key>\n\t<string>", after = "</string>\n" + dictEnd;
+    const std::size_t end = plain.rfind(dictEnd);
+    const auto ofSize = [&](std::size_t size) {
+        const std::size_t fixed = plain.size() - dictEnd.size() + before.size() + after.size();
+        return plain.substr(0, end) + before + std::string(size - fixed, 'x') + after +
+               plain.substr(end + dictEnd.size());
+    };
+    const std::uint64_t ceiling = itunes::iTunesSpecialFolder::PrefsCeilingBytes;
+    for (const std::uint64_t size : {ceiling, ceiling + 1}) {
+        SCOPED_TRACE(size);
+        const std::string contents = ofSize(size);
+        ASSERT_EQ(contents.size(), size);
+        support::writeFile(prefs(), contents);
+        const auto read = lib->AutoSync(folders());
+        const auto written = lib->setAutoSync(true, folders());
+        if (size <= ceiling) {
+            ASSERT_TRUE(read.ok()) << read.error().describe();
+            EXPECT_FALSE(read.value());
+            EXPECT_TRUE(written.ok()) << written.error().describe();
+            EXPECT_TRUE(lib->AutoSync(folders()).value());
+        } else {
+            ASSERT_FALSE(read.ok());
+            EXPECT_EQ(read.error().code, platform::Error::Code::Refused);
+            ASSERT_FALSE(written.ok());
+            EXPECT_EQ(written.error().code, platform::Error::Code::Refused);
+            EXPECT_EQ(support::readFile(prefs()), contents);
+        }
+    }
 }
 
 } // namespace
