@@ -37,8 +37,8 @@ void AnimatedToolbarTimer::Event_Action()
     if (icons.isEmpty() || !tbi)
         return;
     // Each animation counts its own frames from the first, within its own list.
-    tbi->setIcon(icons.at(int(mTick % icons.size())));
-    ++mTick;
+    tbi->setIcon(icons.at(int(m_tick % icons.size())));
+    ++m_tick;
 }
 
 namespace AnimatedToolbar {

@@ -18,14 +18,14 @@ public:
     // Starts at once (period 0) and then ticks every 100 ms; the frames are its own.
     AnimatedToolbarTimer(QAction *button, QList<QIcon> icons, QObject *parent = nullptr);
 
-    int FramesShown() const { return int(mTick); }
+    int FramesShown() const { return int(m_tick); }
 
 private:
     void Event_Action();
 
     QList<QIcon> icons;
     QAction *tbi;
-    qint64 mTick = 0;
+    qint64 m_tick = 0;
 };
 
 namespace AnimatedToolbar {

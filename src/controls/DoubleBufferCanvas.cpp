@@ -19,8 +19,8 @@ void DoubleBufferCanvas::Paint(QPainter &) {}
 void DoubleBufferCanvas::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!mOpened) {
-        mOpened = true;
+    if (!m_opened) {
+        m_opened = true;
         emit Open();
     }
 }

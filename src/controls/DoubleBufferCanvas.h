@@ -31,6 +31,6 @@ private:
     void CheckBackBuffer();
 
     bool mDoubleBuffer;
-    bool mOpened = false;
+    bool m_opened = false;
     QImage mBackBuffer;
 };

@@ -108,14 +108,14 @@ void TavoSourceList::SetDefaultRowHeight(int height)
 
 void TavoSourceList::SetScrollBarVertical(bool on)
 {
-    mScrollBarVertical = on;
-    setVerticalScrollBarPolicy(!on ? Qt::ScrollBarAlwaysOff : mAutoHide ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOn);
+    m_scrollBarVertical = on;
+    setVerticalScrollBarPolicy(!on ? Qt::ScrollBarAlwaysOff : m_autoHide ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOn);
 }
 
 void TavoSourceList::SetAutoHideScrollbars(bool on)
 {
-    mAutoHide = on;
-    SetScrollBarVertical(mScrollBarVertical);
+    m_autoHide = on;
+    SetScrollBarVertical(m_scrollBarVertical);
 }
 
 void TavoSourceList::updateScrollRange()
@@ -183,8 +183,8 @@ void TavoSourceList::showEvent(QShowEvent *event)
 {
     QAbstractScrollArea::showEvent(event);
     SetViewWidth(viewport()->width());
-    if (!mOpened) {
-        mOpened = true;
+    if (!m_opened) {
+        m_opened = true;
         emit Open();
     }
 }
@@ -248,8 +248,8 @@ void TavoSourceList::paintCell(QPainter &g, int row, int width)
         style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &g, this);
     }
     // Where a dragged row would land: below the target when moving down, above it when up.
-    if (mDragging && row == mDropRow && row != mPressRow) {
-        const int y = row > mPressRow ? h - 2 : 0;
+    if (m_dragging && row == m_dropRow && row != m_pressRow) {
+        const int y = row > m_pressRow ? h - 2 : 0;
         g.fillRect(0, y, width, 2, palette().color(QPalette::Highlight));
     }
     g.save();
@@ -449,9 +449,9 @@ void TavoSourceList::mousePressEvent(QMouseEvent *event)
     const int row = RowAt(pos.y());
     const bool contextual = event->button() == Qt::RightButton;
     const bool consumed = MousePress(row, pos.x(), cellY(pos.y(), row), contextual);
-    mPressRow = (!consumed && !contextual && event->button() == Qt::LeftButton && RowNode(row)) ? row : -1;
-    mPressPos = pos;
-    mDragging = false;
+    m_pressRow = (!consumed && !contextual && event->button() == Qt::LeftButton && RowNode(row)) ? row : -1;
+    m_pressPos = pos;
+    m_dragging = false;
     viewport()->update();
     event->accept();
 }
@@ -461,7 +461,7 @@ void TavoSourceList::mouseDoubleClickEvent(QMouseEvent *event)
     const QPoint pos = event->position().toPoint();
     const int row = RowAt(pos.y());
     MousePress(row, pos.x(), cellY(pos.y(), row), event->button() == Qt::RightButton);
-    mPressRow = -1;
+    m_pressRow = -1;
     if (event->button() == Qt::LeftButton)
         DoubleClick(row);
     viewport()->update();
@@ -478,13 +478,13 @@ void TavoSourceList::mouseMoveEvent(QMouseEvent *event)
         invalidateRow(row);
         mLastRowInvalidated = row;
     }
-    if (mPressRow >= 0 && (event->buttons() & Qt::LeftButton)) {
-        if (!mDragging && (pos - mPressPos).manhattanLength() >= QApplication::startDragDistance()) {
-            mDragging = true;
-            DragRow(mPressRow);
+    if (m_pressRow >= 0 && (event->buttons() & Qt::LeftButton)) {
+        if (!m_dragging && (pos - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+            m_dragging = true;
+            DragRow(m_pressRow);
         }
-        if (mDragging) {
-            mDropRow = row;
+        if (m_dragging) {
+            m_dropRow = row;
             viewport()->update();
         }
     }
@@ -493,11 +493,11 @@ void TavoSourceList::mouseMoveEvent(QMouseEvent *event)
 
 void TavoSourceList::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (mDragging && event->button() == Qt::LeftButton)
+    if (m_dragging && event->button() == Qt::LeftButton)
         DragReorderRows(RowAt(event->position().toPoint().y()));
-    mDragging = false;
-    mPressRow = -1;
-    mDropRow = -1;
+    m_dragging = false;
+    m_pressRow = -1;
+    m_dropRow = -1;
     viewport()->update();
 }
 

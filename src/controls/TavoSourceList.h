@@ -87,12 +87,12 @@ private:
     void DrawCustomButton(QPainter &g, const TavoSourceListItem &item, int width);
 
     bool mHasFocus = false;
-    bool mOpened = false;
-    bool mScrollBarVertical = false;
-    bool mAutoHide = false;
+    bool m_opened = false;
+    bool m_scrollBarVertical = false;
+    bool m_autoHide = false;
     int mLastRowInvalidated = -1;
-    int mPressRow = -1;
-    QPoint mPressPos;
-    bool mDragging = false;
-    int mDropRow = -1;
+    int m_pressRow = -1;
+    QPoint m_pressPos;
+    bool m_dragging = false;
+    int m_dropRow = -1;
 };

@@ -13,8 +13,7 @@ namespace core::StackCleaner {
 namespace {
 
 // Whole frame names of the start-up chain in the encoded form.
-constexpr std::string_view kStartupFrames[] = {"_NewAppInstance", "_Main", "% main", "App._RegisterApp%%",
-                                               "REALbasic._RuntimeRun"};
+constexpr std::string_view kStartupFrames[] = {"_NewAppInstance", "_Main", "% main", "App._RegisterApp%%"};
 
 // Native frames that are start-up, event-loop, threading or exception plumbing,
 // not the program's own work. Frames without a C++ symbol (main, the C library,

@@ -2,7 +2,7 @@
 
 #include "platform/Ui.h"
 
-MacVolumePlugAndPlay::MacVolumePlugAndPlay(platform::VolumeMonitor::Options sources) : mSources(std::move(sources)) {}
+MacVolumePlugAndPlay::MacVolumePlugAndPlay(platform::VolumeMonitor::Options sources) : m_sources(std::move(sources)) {}
 
 MacVolumePlugAndPlay::~MacVolumePlugAndPlay()
 {
@@ -22,7 +22,7 @@ void MacVolumePlugAndPlay::AddObserver(std::shared_ptr<core::IObserver> observer
     mSubject->AddObserver(std::move(observer), eventName);
     if (mWorkSpaceCenter)
         return;
-    mWorkSpaceCenter = std::make_unique<platform::VolumeMonitor>(mSources);
+    mWorkSpaceCenter = std::make_unique<platform::VolumeMonitor>(m_sources);
     const auto mounted =
         mWorkSpaceCenter->start([this](const platform::VolumeEvent &event) { Event_GotNotification(event); });
     for (const platform::Volume &volume : mounted)

@@ -35,7 +35,7 @@ public:
     void StopWatching();
 
 private:
-    platform::VolumeMonitor::Options mSources;
+    platform::VolumeMonitor::Options m_sources;
     std::unique_ptr<core::Subject> mSubject;
     std::unique_ptr<platform::VolumeMonitor> mWorkSpaceCenter;  // set once watching has started
     std::map<std::string, platform::FolderItem> mVolumes;      // by mount path

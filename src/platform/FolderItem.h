@@ -37,7 +37,7 @@ public:
     std::uint64_t length() const; // 0 for anything that is not a regular file
     std::optional<std::chrono::system_clock::time_point> modificationDate() const;
 
-    // Entries in name order, as the original program's 1-based Item(i) walked them.
+    // Entries in name order, so that walking a folder by position gives the same order each time.
     std::vector<FolderItem> children() const;
     std::size_t count() const { return children().size(); }
 

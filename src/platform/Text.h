@@ -35,16 +35,15 @@ std::string join(const std::vector<std::string> &parts, std::string_view separat
 std::string trim(std::string_view s);
 std::string replaceAll(std::string s, std::string_view from, std::string_view to);
 
-// The number at the start of a text, as the original framework's Val read it: leading blanks
-// skipped, an optional sign, digits with an optional fraction and exponent; "2b" → 2,
-// "beta" → 0, "" → 0.
+// The number at the start of a text, read as far as it goes: leading blanks skipped, an
+// optional sign, digits with an optional fraction and exponent; "2b" → 2, "beta" → 0, "" → 0.
 double leadingNumber(std::string_view s);
 
 // A value with the pattern "##.##": rounded to at most two decimals, every digit of the whole
 // part, no trailing zeros and no lone decimal point (1.5 → "1.5", 1000 → "1000", 0.004 → "0").
 std::string formatHashes(double value);
 
-// Number of Unicode code points (the framework counted characters, not bytes).
+// Number of Unicode code points: lengths shown to the user count characters, not bytes.
 std::size_t characterCount(std::string_view utf8);
 
 // Appends the UTF-8 form of a code point; one outside Unicode or a lone surrogate half is

@@ -24,8 +24,8 @@ struct Nil {
     friend bool operator==(const Nil &, const Nil &) = default;
 };
 
-// A text and the code of its encoding (the Mac OS text-encoding values the
-// preference file uses).
+// A text and the code of its encoding, as the preference file stores it
+// (134217984 UTF-8, 1536 ASCII, -1 none).
 struct Text {
     static constexpr std::int32_t kUtf8 = 134217984;
     static constexpr std::int32_t kAscii = 1536;

@@ -17,7 +17,7 @@ const QString kTooDeep = QStringLiteral("Items can be nested at most three level
 } // namespace
 
 SourceListTree::SourceListTree(TextWidthFn badgeTextWidth)
-    : mRoot(std::make_shared<TavoSourceListItem>()), mBadgeTextWidth(std::move(badgeTextWidth))
+    : mRoot(std::make_shared<TavoSourceListItem>()), m_badgeTextWidth(std::move(badgeTextWidth))
 {
     mRoot->Name = QStringLiteral("root");
 }
@@ -86,15 +86,15 @@ SourceListItemPtr SourceListTree::GetSection(const QString &name)
 void SourceListTree::Rebuild()
 {
     // Held, not pointed at: clearing the rows may drop the last reference to a removed node.
-    const SourceListItemPtr selected = validPosition(mListIndex, mRows.size()) ? mRows[std::size_t(mListIndex)] : nullptr;
-    const SourceListItemPtr cursor = validPosition(mCursorRow, mRows.size()) ? mRows[std::size_t(mCursorRow)] : nullptr;
-    mRows.clear();
+    const SourceListItemPtr selected = validPosition(m_listIndex, m_rows.size()) ? m_rows[std::size_t(m_listIndex)] : nullptr;
+    const SourceListItemPtr cursor = validPosition(m_cursorRow, m_rows.size()) ? m_rows[std::size_t(m_cursorRow)] : nullptr;
+    m_rows.clear();
     if (SectionCount() > 0)
         for (const auto &section : mRoot->Children)
             addRows(section, 0);
     // The selection and the keyboard's place stay on their nodes while those are shown.
-    mListIndex = rowOf(selected.get());
-    mCursorRow = rowOf(cursor.get());
+    m_listIndex = rowOf(selected.get());
+    m_cursorRow = rowOf(cursor.get());
     onRowsChanged();
 }
 
@@ -102,8 +102,8 @@ void SourceListTree::addRows(const SourceListItemPtr &node, int depth)
 {
     if (!node)
         return;
-    node->mRowHint = int(mRows.size());
-    mRows.push_back(node);
+    node->m_rowHint = int(m_rows.size());
+    m_rows.push_back(node);
     if (!node->Expanded())
         return;
     if (depth >= kMaxItemLevels)
@@ -114,19 +114,19 @@ void SourceListTree::addRows(const SourceListItemPtr &node, int depth)
 
 TavoSourceListItem *SourceListTree::RowNode(int row) const
 {
-    return validPosition(row, mRows.size()) ? mRows[std::size_t(row)].get() : nullptr;
+    return validPosition(row, m_rows.size()) ? m_rows[std::size_t(row)].get() : nullptr;
 }
 
 SourceListItemPtr SourceListTree::ItemAtRowNumber(int row)
 {
     ResetErrors();
-    if (!validPosition(row, mRows.size())) {
+    if (!validPosition(row, m_rows.size())) {
         setError(ErrInvalidRow, QStringLiteral("ItemAtRowNumber: invalid row number"));
         return nullptr;
     }
     if (mRoot->Children.empty())
         return nullptr;
-    return mRows[std::size_t(row)];
+    return m_rows[std::size_t(row)];
 }
 
 int SourceListTree::RowNumberOfItem(const TavoSourceListItem *item)
@@ -143,7 +143,7 @@ int SourceListTree::rowOf(const TavoSourceListItem *node) const
 {
     if (!node)
         return -1;
-    const int hint = node->mRowHint;
+    const int hint = node->m_rowHint;
     return RowNode(hint) == node ? hint : -1;
 }
 
@@ -479,7 +479,7 @@ std::array<QPoint, 3> SourceListTree::CollapsedDisclosedTriangle(int a)
 
 int SourceListTree::NameMaxWidth(const TavoSourceListItem &item) const
 {
-    const int W = mViewWidth;
+    const int W = m_viewWidth;
     const int left = Indent(item.Level, mStyle) + 35;
     const bool image = item.Button && !item.ButtonImage.isNull();
     const int B = image ? item.ButtonImage.width() : 0;
@@ -497,21 +497,21 @@ int SourceListTree::NameMaxWidth(const TavoSourceListItem &item) const
 
 int SourceListTree::RowAt(int viewY) const
 {
-    const int contentY = viewY + mScrollY;
-    return contentY < 0 ? -1 : contentY / mRowHeight;
+    const int contentY = viewY + m_scrollY;
+    return contentY < 0 ? -1 : contentY / m_rowHeight;
 }
 
 TavoSourceListItem *SourceListTree::ItemUnderMouse() const
 {
-    if (mMouseX < 0 || mMouseY < 0)
+    if (m_mouseX < 0 || m_mouseY < 0)
         return nullptr;
-    return RowNode(RowAt(mMouseY));
+    return RowNode(RowAt(m_mouseY));
 }
 
 bool SourceListTree::deselectAndConsume(int row)
 {
-    if (mListIndex == row)
-        mListIndex = -1;
+    if (m_listIndex == row)
+        m_listIndex = -1;
     return true;
 }
 
@@ -519,19 +519,19 @@ bool SourceListTree::MousePress(int row, int x, int y, bool contextual)
 {
     const bool consumed = CellClick(row, x, y, contextual);
     if (!consumed && RowNode(row)) {
-        mListIndex = row;
-        mCursorRow = -1;
+        m_listIndex = row;
+        m_cursorRow = -1;
     }
     return consumed;
 }
 
 bool SourceListTree::CellClick(int row, int x, int y, bool contextual)
 {
-    const SourceListItemPtr node = validPosition(row, mRows.size()) ? mRows[std::size_t(row)] : nullptr;
+    const SourceListItemPtr node = validPosition(row, m_rows.size()) ? m_rows[std::size_t(row)] : nullptr;
     if (!node)
         return false;
     mLastItemClicked = node;
-    const int W = mViewWidth;
+    const int W = m_viewWidth;
     const int I = Indent(node->Level, mStyle);
     auto inTriangle = [&](int left) { return left <= x && x <= left + 8 && 6 <= y && y <= 14; };
     auto toggleRow = [&] {
@@ -587,7 +587,7 @@ bool SourceListTree::CellClick(int row, int x, int y, bool contextual)
 
     if (contextual) {
         onContextualClickedItem(node);
-        mListIndex = -1;
+        m_listIndex = -1;
         return true;
     }
     if (!node->Section)
@@ -646,7 +646,7 @@ bool SourceListTree::DragReorderRows(int newPosition)
     d->Parent = tParent;
     mItemBeingDragged.reset();
     Rebuild();
-    mListIndex = RowNumberOfItem(d.get());
+    m_listIndex = RowNumberOfItem(d.get());
     return false;
 }
 
@@ -666,13 +666,13 @@ void SourceListTree::stepCursor(int direction)
     for (row += direction; row >= 0 && row < ListCount(); row += direction) {
         if (!isCursorStop(row))
             continue;
-        const SourceListItemPtr node = mRows[std::size_t(row)];
+        const SourceListItemPtr node = m_rows[std::size_t(row)];
         if (node->Section) {
-            mListIndex = -1;
-            mCursorRow = row;
+            m_listIndex = -1;
+            m_cursorRow = row;
         } else {
-            mListIndex = row;
-            mCursorRow = -1;
+            m_listIndex = row;
+            m_cursorRow = -1;
             mLastItemClicked = node;
             onSelectedItem(node);
         }
@@ -683,7 +683,7 @@ void SourceListTree::stepCursor(int direction)
 void SourceListTree::keyExpand(bool expand)
 {
     const int row = CurrentRow();
-    const SourceListItemPtr node = validPosition(row, mRows.size()) ? mRows[std::size_t(row)] : nullptr;
+    const SourceListItemPtr node = validPosition(row, m_rows.size()) ? m_rows[std::size_t(row)] : nullptr;
     if (!node)
         return;
     if (node->Section) {
@@ -699,7 +699,7 @@ void SourceListTree::keyExpand(bool expand)
     const SourceListItemPtr section = node->MySection();
     if (!expand && section && section->Collapsible && section->Expanded()) {
         CollapseSection(section->Name);
-        mListIndex = -1;
-        mCursorRow = RowNumberOfItem(section.get());
+        m_listIndex = -1;
+        m_cursorRow = RowNumberOfItem(section.get());
     }
 }

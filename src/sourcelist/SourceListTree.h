@@ -56,17 +56,17 @@ public:
     void SetStyle(int style) { mStyle = style; }
     const SourceListItemPtr &Root() const { return mRoot; }
 
-    int ListCount() const { return int(mRows.size()); }
+    int ListCount() const { return int(m_rows.size()); }
     // The node a row was built for; no error state is touched (painting and hover use it).
     TavoSourceListItem *RowNode(int row) const;
-    int ListIndex() const { return mListIndex; }
-    void SetListIndex(int row) { mListIndex = (row >= 0 && row < ListCount()) ? row : -1; }
-    bool Selected(int row) const { return row >= 0 && row == mListIndex; }
-    int DefaultRowHeight() const { return mRowHeight; }
-    void SetDefaultRowHeight(int height) { mRowHeight = height > 0 ? height : 1; }
+    int ListIndex() const { return m_listIndex; }
+    void SetListIndex(int row) { m_listIndex = (row >= 0 && row < ListCount()) ? row : -1; }
+    bool Selected(int row) const { return row >= 0 && row == m_listIndex; }
+    int DefaultRowHeight() const { return m_rowHeight; }
+    void SetDefaultRowHeight(int height) { m_rowHeight = height > 0 ? height : 1; }
     // The keyboard's current row: the selected item row, or a collapsible section row that the
     // keys rest on without selecting it; -1 for none.
-    int CurrentRow() const { return mListIndex >= 0 ? mListIndex : mCursorRow; }
+    int CurrentRow() const { return m_listIndex >= 0 ? m_listIndex : m_cursorRow; }
 
     // --- Geometry shared by painting and hit tests -----------------------------------------
     static int Indent(int level, int style);
@@ -74,14 +74,14 @@ public:
     static std::array<QPoint, 3> CollapsedDisclosedTriangle(int offset);
     // Left edge of a section's disclosure triangle box for the style (its box is 8 x 8 at y 6).
     static int SectionTriangleOffset(int style) { return style == StyleIndentedTriangle ? 3 : 0; }
-    int BadgeWidth(const TavoSourceListItem &item) const { return item.BadgeWidth(mBadgeTextWidth); }
+    int BadgeWidth(const TavoSourceListItem &item) const { return item.BadgeWidth(m_badgeTextWidth); }
     // Width left for an item's name, which starts at its indent + 35 and must end before the
     // eject button, badge or custom button on its right.
     int NameMaxWidth(const TavoSourceListItem &item) const;
     // Width of the rows; the widget passes its viewport's, so drawing and hit tests agree.
-    int ViewWidth() const { return mViewWidth; }
-    void SetViewWidth(int width) { mViewWidth = width; }
-    void SetBadgeTextWidth(TextWidthFn fn) { mBadgeTextWidth = std::move(fn); }
+    int ViewWidth() const { return m_viewWidth; }
+    void SetViewWidth(int width) { m_viewWidth = width; }
+    void SetBadgeTextWidth(TextWidthFn fn) { m_badgeTextWidth = std::move(fn); }
 
     // --- Input: x is inside the row, y inside the cell -------------------------------------
     // A press on a row: hit-tests it, raises the click's event and selects the row unless the
@@ -98,11 +98,11 @@ public:
     const SourceListItemPtr &LastItemClicked() const { return mLastItemClicked; }
 
     // Hover: x, y in the viewport; `scrollY` is how far the rows are scrolled up.
-    void SetMousePosition(int x, int y) { mMouseX = x; mMouseY = y; }
-    void SetScrollY(int scrollY) { mScrollY = scrollY; }
-    int MouseX() const { return mMouseX; }
-    int MouseY() const { return mMouseY; }
-    int ScrollY() const { return mScrollY; }
+    void SetMousePosition(int x, int y) { m_mouseX = x; m_mouseY = y; }
+    void SetScrollY(int scrollY) { m_scrollY = scrollY; }
+    int MouseX() const { return m_mouseX; }
+    int MouseY() const { return m_mouseY; }
+    int ScrollY() const { return m_scrollY; }
     int RowAt(int viewY) const;
     TavoSourceListItem *ItemUnderMouse() const;
 
@@ -147,15 +147,15 @@ private:
     QString mErrorMessage;
     int mLastItemIndex = 0;
     int mStyle = StyleHideShow;
-    int mRowHeight = 20;
-    int mViewWidth = 0;
-    int mListIndex = -1;
-    int mCursorRow = -1;
-    int mMouseX = 0;
-    int mMouseY = 0;
-    int mScrollY = 0;
-    TextWidthFn mBadgeTextWidth;
-    std::vector<SourceListItemPtr> mRows;
+    int m_rowHeight = 20;
+    int m_viewWidth = 0;
+    int m_listIndex = -1;
+    int m_cursorRow = -1;
+    int m_mouseX = 0;
+    int m_mouseY = 0;
+    int m_scrollY = 0;
+    TextWidthFn m_badgeTextWidth;
+    std::vector<SourceListItemPtr> m_rows;
     SourceListItemPtr mLastItemClicked;
     SourceListItemPtr mItemBeingDragged;
 };

@@ -93,7 +93,7 @@ public:
 private:
     friend class SourceListTree;
     // The row the owning list last gave this node; checked against the list before use.
-    int mRowHint = -1;
+    int m_rowHint = -1;
     bool mExpanded = false;
     quint32 mBadgeColor = 0;
     bool mEjectButton = false;

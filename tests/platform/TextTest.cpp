@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(Text, LeadingNumberReadsLikeTheOriginalFramework)
+TEST(Text, LeadingNumberReadsAsFarAsTheNumberGoes)
 {
     const struct {
         const char *in;

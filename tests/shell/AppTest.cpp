@@ -373,7 +373,7 @@ TEST_F(AppRoads, AnErrorWhileTheErrorWindowShowsIsReportedWithoutAnotherWindow)
     EXPECT_EQ(app->feedbackMessages.size(), 2u);
 }
 
-TEST_F(AppRoads, TheErrorRoadWorksBeforeFoldersAndLoggersExist)
+TEST_F(AppRoads, TheErrorRoadWorksBeforeFoldersAndLogsExist)
 {
     app = std::make_unique<TestApp>();
     ui::reportUnhandled(std::make_exception_ptr(platform::RuntimeException("too early")));

@@ -126,7 +126,7 @@ void DownloadUpdateWindowHVX::offerRetry()
     // A forced update leaves no way on but the update itself: try again, or leave.
     if (!mForceUpdate)
         return;
-    mRetryOffered = true;
+    m_retryOffered = true;
     PushButton1->setText(QStringLiteral("Retry"));
     btnBack->setText(QStringLiteral("Quit"));
     btnBack->setVisible(true);
@@ -134,8 +134,8 @@ void DownloadUpdateWindowHVX::offerRetry()
 
 void DownloadUpdateWindowHVX::PushButton1_Action()
 {
-    if (mRetryOffered) {
-        mRetryOffered = false;
+    if (m_retryOffered) {
+        m_retryOffered = false;
         PushButton1->setText(QStringLiteral("Cancel"));
         btnBack->setText(QStringLiteral("Back"));
         btnBack->setVisible(false);
@@ -154,7 +154,7 @@ void DownloadUpdateWindowHVX::PushButton1_Action()
 
 void DownloadUpdateWindowHVX::btnBack_Action()
 {
-    if (mRetryOffered) {
+    if (m_retryOffered) {
         host().Quit(QuitKind::Normal);
         return;
     }

@@ -47,6 +47,6 @@ private:
 
     std::string mDownloadUrl;
     bool mForceUpdate;
-    bool mRetryOffered = false;
+    bool m_retryOffered = false;
     std::unique_ptr<vendorupdate::UpdateDownload> m_download;
 };
