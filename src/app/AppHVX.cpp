@@ -50,8 +50,8 @@ AppHVX::AppHVX(core::AppContext context) : m_context(std::move(context))
 {
     if (!g_app)
         g_app = this;
-    // From the first moment on, so that an error before the folders and loggers exist still
-    // takes the road.
+    // From the first moment on, so that an error before the folders, the logs and the usage
+    // logger exist still takes the road.
     ui::setUnhandledHandler([this](std::exception_ptr error) { Event_UnhandledException(error); });
     // A sink with window output appends to the one log window, on the GUI thread.
     core::LogToFileAndWindow::SetWindowAppender([](const std::string &text) {
