@@ -48,6 +48,8 @@ public:
     std::shared_ptr<iPodFileExporterResult> Result() const { return _result; }
     void SetTracksToCopy(TrackArray tracks) { _copyTracks = std::move(tracks); }
     void SetPlaylistsToCopy(PlaylistArray playlists) { _copyPlaylists = std::move(playlists); }
+    const TrackArray &TracksToCopy() const { return _copyTracks; }
+    const PlaylistArray &PlaylistsToCopy() const { return _copyPlaylists; }
     // The chosen tracks, or with none chosen the tracks of the playlists.
     std::int32_t TrackCount() const;
     std::uint64_t BytesToCopy() const;

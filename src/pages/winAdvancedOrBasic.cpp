@@ -3,6 +3,7 @@
 #include "controls/AnchorLayout.h"
 #include "controls/Icons.h"
 #include "controls/PageToolbar.h"
+#include "pages/winAdvanced.h"
 #include "pages/winBasic.h"
 #include "platform/Ui.h"
 
@@ -49,8 +50,7 @@ winAdvancedOrBasic::winAdvancedOrBasic(pages::PageSettings settings) : m_setting
     layout->add(StaticText1, QRect(0, 150, 300, 24), controls::kLockTopLeft);
     layout->add(StaticText2, QRect(300, 150, 300, 24), controls::kLockTopLeft);
     connect(PictureButton1, &QPushButton::clicked, this, [this] { ui::guard([this] { PictureButton1_Action(); }); });
-    // The advanced page is not part of the program yet; its button says so by being unavailable.
-    PictureButton2->setEnabled(false);
+    connect(PictureButton2, &QPushButton::clicked, this, [this] { ui::guard([this] { PictureButton2_Action(); }); });
     setDefaultButton(PictureButton1);
     resize(kWidth, kHeight);
 }
@@ -78,4 +78,9 @@ void winAdvancedOrBasic::ToolbarAction(QToolBar *, QAction *item)
 void winAdvancedOrBasic::PictureButton1_Action()
 {
     (new winBasic(m_settings))->Show(miPod);
+}
+
+void winAdvancedOrBasic::PictureButton2_Action()
+{
+    (new winAdvanced(m_settings))->Show(miPod);
 }

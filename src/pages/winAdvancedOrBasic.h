@@ -25,6 +25,7 @@ public:
     void ToolbarAction(QToolBar *toolbar, QAction *item) override;
 
     void PictureButton1_Action();
+    void PictureButton2_Action();
 
     QLabel *StaticText3 = nullptr, *StaticText1 = nullptr, *StaticText2 = nullptr;
     QPushButton *PictureButton1 = nullptr, *PictureButton2 = nullptr;

@@ -1,0 +1,352 @@
+#include "pages/winAdvanced.h"
+
+#include "controls/AnchorLayout.h"
+#include "controls/Icons.h"
+#include "controls/PageToolbar.h"
+#include "controls/TavoSourceList.h"
+#include "device/iPod.h"
+#include "devicedb/Playlist.h"
+#include "pages/CopyStart.h"
+#include "platform/Ui.h"
+#include "platform/UsageLog.h"
+#include "trackselection/TrackSortProxy.h"
+#include "trackselection/TrackTableModel.h"
+#include "trackselection/TrackTotals.h"
+
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+#include <algorithm>
+
+Q_DECLARE_METATYPE(std::shared_ptr<Playlist>)
+
+namespace {
+
+constexpr QRgb kStripe = 0xE7EDF6;
+constexpr QRgb kSelectedFocused = 0x3D80DF;
+constexpr QRgb kSelectedUnfocused = 0xCBCBCB;
+constexpr QRgb kEdgeGrey = 0x999999;
+
+// Column widths in pixels; 0 marks the three text columns that take 22% of the list's width.
+constexpr int kColumnWidths[TrackTableModel::ColumnCount] = {7, 28, 0, 0, 0, 100, 45, 35, 40};
+constexpr int kShareOfWidthPercent = 22;
+
+// Stripes the even rows and colours the selected one, by row number in the view, so the
+// stripes stay put through a sort. The fixed light colours get dark text; the odd rows keep the
+// palette's, so a dark theme stays readable.
+class RowPainter : public QStyledItemDelegate {
+public:
+    explicit RowPainter(QTableView *view) : QStyledItemDelegate(view), m_view(view) {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem cell = option;
+        const bool selected = option.state & QStyle::State_Selected;
+        cell.state &= ~QStyle::State_Selected;
+        if (selected) {
+            painter->fillRect(option.rect, QColor(m_view->hasFocus() ? kSelectedFocused : kSelectedUnfocused));
+            cell.palette.setColor(QPalette::Text, Qt::white);
+        } else if (index.row() % 2 == 0) {
+            painter->fillRect(option.rect, QColor(kStripe));
+            cell.palette.setColor(QPalette::Text, Qt::black);
+        }
+        QStyledItemDelegate::paint(painter, cell, index);
+    }
+
+private:
+    QTableView *m_view;
+};
+
+QLabel *totalsLabel(QWidget *page, const char *name)
+{
+    auto *label = new QLabel(page);
+    label->setObjectName(QLatin1String(name));
+    label->setAlignment(Qt::AlignCenter);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QFrame *greyEdge(QWidget *page, const char *name)
+{
+    auto *edge = new QFrame(page);
+    edge->setObjectName(QLatin1String(name));
+    edge->setFrameShape(QFrame::NoFrame);
+    QPalette palette = edge->palette();
+    palette.setColor(QPalette::Window, QColor(kEdgeGrey));
+    edge->setPalette(palette);
+    edge->setAutoFillBackground(true);
+    return edge;
+}
+
+QFont listFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("Lucida Grande"), QStringLiteral("DejaVu Sans"), QStringLiteral("sans-serif")});
+    font.setPixelSize(12);
+    return font;
+}
+
+SourceListItemPtr entry(const QString &name, const QString &icon, QVariant tag)
+{
+    auto item = std::make_shared<TavoSourceListItem>();
+    item->Name = name;
+    item->Icon = Icons::Picture(icon);
+    item->Tag = std::move(tag);
+    return item;
+}
+
+} // namespace
+
+winAdvanced::winAdvanced(pages::PageSettings settings) : m_settings(std::move(settings))
+{
+    setObjectName(QStringLiteral("winAdvanced"));
+    auto *layout = new controls::AnchorLayout(this, QSize(kWidth, kHeight));
+    using controls::Lock;
+
+    sourceList = new TavoSourceList(this);
+    sourceList->setObjectName(QStringLiteral("sourceList"));
+    sourceList->SetDefaultRowHeight(kRowHeight);
+    sourceList->SetScrollBarVertical(true);
+    sourceList->SetAutoHideScrollbars(true);
+    layout->add(sourceList, QRect(0, 1, 200, 400), Lock::Left | Lock::Top | Lock::Bottom);
+
+    m_model = new TrackTableModel(mIsTrackChecked, this);
+    m_proxy = new TrackSortProxy(*m_model, this);
+    Listbox1 = new QTableView(this);
+    Listbox1->setObjectName(QStringLiteral("Listbox1"));
+    Listbox1->setFont(listFont());
+    Listbox1->setModel(m_proxy);
+    Listbox1->setItemDelegate(new RowPainter(Listbox1));
+    Listbox1->setSelectionMode(QAbstractItemView::SingleSelection);
+    Listbox1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Listbox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Listbox1->setShowGrid(false);
+    Listbox1->setWordWrap(false);
+    Listbox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Listbox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Listbox1->setFrameShape(QFrame::StyledPanel);
+    // Fixed row heights keep a hundred thousand rows cheap to lay out and scroll.
+    QHeaderView *rows = Listbox1->verticalHeader();
+    rows->hide();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setMinimumSectionSize(1);
+    rows->setDefaultSectionSize(kRowHeight);
+    QHeaderView *header = Listbox1->horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setHighlightSections(false);
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(1);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    layout->add(Listbox1, QRect(200, 0, 700, 402), controls::kLockAll);
+
+    StaticText2 = totalsLabel(this, "StaticText2");
+    layout->add(StaticText2, QRect(3, 408, 197, 20), Lock::Left | Lock::Bottom);
+    StaticText1 = totalsLabel(this, "StaticText1");
+    layout->add(StaticText1, QRect(200, 408, 700, 20), Lock::Left | Lock::Right | Lock::Bottom);
+    Line1 = greyEdge(this, "Line1");
+    layout->add(Line1, QRect(0, 0, 200, 1), controls::kLockTopLeft);
+    Rectangle1 = greyEdge(this, "Rectangle1");
+    layout->add(Rectangle1, QRect(0, 401, 200, 1), Lock::Bottom);
+
+    connect(sourceList, &TavoSourceList::SelectedItem, this,
+            [this](const SourceListItemPtr &item) { ui::guard([&] { sourceList_SelectedItem(item); }); });
+    connect(header, &QHeaderView::sectionClicked, this,
+            [this](int column) { ui::guard([&] { Listbox1_HeaderPressed(column); }); });
+    connect(header, &QHeaderView::sectionResized, this, [this] {
+        if (!m_fittingColumns)
+            m_columnsSetByUser = true;
+    });
+    connect(m_model, &TrackTableModel::ChecksChanged, this, [this] { DisplaySizeOfFilesSelected(); });
+
+    resize(kWidth, kHeight);
+    FitColumns();
+}
+
+winAdvanced::~winAdvanced() = default;
+
+void winAdvanced::Show(std::shared_ptr<iPod> device)
+{
+    miPod = std::move(device);
+    HelperWindowHVX::Show(true);
+    // Every track is a key from the start, in the device's order, so what a copy is handed
+    // comes in that order every time; the entries then check what they show.
+    mIsTrackChecked = TrackCheckMap(miPod->Tracks()->ReturnAllTracks());
+    sourceList->SetStyle(SourceListTree::StyleHideShow);
+    AddLibrarySection();
+    AddPlaylistsSection();
+    sourceList->SetListIndex(1);  // "Music", shown already; no click event
+    DisplaySizeOfFilesSelected();
+}
+
+void winAdvanced::AddLibrarySection()
+{
+    sourceList->AppendSection(QStringLiteral("LIBRARY"), false, false);
+    const std::shared_ptr<TrackList> tracks = miPod->Tracks();
+    const TrackArray music = tracks->ReturnAllTracksForMusic();
+    sourceList->AppendItem(entry(QStringLiteral("Music"), QStringLiteral("music"), 1), QStringLiteral("LIBRARY"), -1, -1);
+    mIsTrackChecked.SetAsChecked(music);
+    DisplayTracks(music);
+    const struct {
+        const char *name;
+        const char *icon;
+        int mediaType;
+    } kinds[] = {{"Movies", "movies", 2}, {"TV Shows", "tvshows", 64}, {"Podcasts", "podcasts", 4}, {"Books", "books", 8}};
+    for (const auto &kind : kinds) {
+        sourceList->AppendItem(entry(QLatin1String(kind.name), QLatin1String(kind.icon), kind.mediaType),
+                               QStringLiteral("LIBRARY"), -1, -1);
+        mIsTrackChecked.SetAsChecked(tracks->ReturnAllTracksByMediaType(kind.mediaType));
+    }
+}
+
+void winAdvanced::AddPlaylistsSection()
+{
+    sourceList->AppendSection(QStringLiteral("PLAYLISTS"), true, false);
+    for (const auto &playlist : miPod->Playlists()->Playlists()) {
+        if (playlist->IsMaster() || playlist->IsPodcastPlaylist())
+            continue;
+        sourceList->AppendItem(entry(QString::fromStdString(playlist->Name()), QStringLiteral("playlist"),
+                                     QVariant::fromValue(playlist)),
+                               QStringLiteral("PLAYLISTS"), -1, -1);
+    }
+}
+
+void winAdvanced::DisplayTracks(TrackArray tracks)
+{
+    m_model->SetTracks(std::move(tracks));
+    StaticText2->setText(QString::fromStdString(trackselection::ShownTotalsText(m_model->ShownTotals())));
+}
+
+void winAdvanced::sourceList_SelectedItem(const SourceListItemPtr &item)
+{
+    if (!item || !miPod)
+        return;
+    TrackArray tracks;
+    if (item->Tag.metaType() == QMetaType::fromType<int>()) {
+        const int kind = item->Tag.toInt();
+        tracks = kind == 1 ? miPod->Tracks()->ReturnAllTracksForMusic() : miPod->Tracks()->ReturnAllTracksByMediaType(kind);
+    } else if (const auto playlist = item->Tag.value<std::shared_ptr<Playlist>>()) {
+        tracks = playlist->Tracks();
+    }
+    // A newly shown entry comes in its own order.
+    m_proxy->ClearSort();
+    Listbox1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    DisplayTracks(std::move(tracks));
+}
+
+bool winAdvanced::Listbox1_HeaderPressed(int column)
+{
+    const bool handled = m_proxy->HeaderPressed(column);
+    // The header flips its own indicator on every click; it shows the list's real order.
+    Listbox1->horizontalHeader()->setSortIndicator(m_proxy->sortColumn(), m_proxy->sortOrder());
+    return handled;
+}
+
+void winAdvanced::CheckAllTracks()
+{
+    mIsTrackChecked.SetAll(true);
+    RefreshShowingTracks();
+}
+
+void winAdvanced::UncheckAllTracks()
+{
+    mIsTrackChecked.SetAll(false);
+    RefreshShowingTracks();
+}
+
+void winAdvanced::RefreshShowingTracks()
+{
+    m_model->RefreshChecks();
+    DisplaySizeOfFilesSelected();
+}
+
+void winAdvanced::DisplaySizeOfFilesSelected()
+{
+    StaticText1->setText(QString::fromStdString(
+        trackselection::SelectedTotalsText(mIsTrackChecked.CheckedCount(), mIsTrackChecked.CheckedBytes())));
+}
+
+std::unique_ptr<QToolBar> winAdvanced::Toolbar()
+{
+    controls::PageToolbar toolbar;
+    toolbar.AddButton(QStringLiteral("tbrBack"), QStringLiteral("Back"), QStringLiteral("leftarrow"));
+    toolbar.AddFlexibleSpace(QStringLiteral("ToolItem1"));
+    toolbar.AddButton(QStringLiteral("tbrUnselect"), QStringLiteral("Unselect All"), QStringLiteral("minus"));
+    toolbar.AddButton(QStringLiteral("tbrSelect"), QStringLiteral("Select All"), QStringLiteral("plus"));
+    toolbar.AddFlexibleSpace(QStringLiteral("ToolItem4"));
+    toolbar.AddButton(QStringLiteral("tbrHardDrive"), QStringLiteral("Copy To Hard Drive"), QStringLiteral("harddrive"));
+    toolbar.AddButton(QStringLiteral("tbriTunes"), QStringLiteral("Import To iTunes"), QStringLiteral("itunes"));
+    return toolbar.Take();
+}
+
+void winAdvanced::ToolbarAction(QToolBar *, QAction *item)
+{
+    if (controls::IsItem(item, "tbrBack")) {
+        Close();
+    } else if (controls::IsItem(item, "tbrSelect")) {
+        CheckAllTracks();
+    } else if (controls::IsItem(item, "tbrUnselect")) {
+        UncheckAllTracks();
+    } else if (controls::IsItem(item, "tbrHardDrive")) {
+        platform::usageLog().LogMessage("StartAdvancedCopyToHardDrive", "");
+        Copy(false);
+    } else if (controls::IsItem(item, "tbriTunes")) {
+        platform::usageLog().LogMessage("StartAdvancedCopyToiTunes", "");
+        Copy(true);
+    }
+}
+
+void winAdvanced::Copy(bool toiTunes)
+{
+    pages::CopyStartRequest request;
+    request.device = miPod;
+    request.toiTunes = toiTunes;
+    request.chooseFolder = true;
+    request.tracks = ReturnTracksToCopy();
+    request.playlists = ReturnPlaylistsToCopy(request.tracks);
+    if (m_copyHost) {
+        pages::StartCopy(request, *m_copyHost);
+        return;
+    }
+    pages::DesktopCopyStartHost host(this);
+    pages::StartCopy(request, host);
+}
+
+TrackArray winAdvanced::ReturnTracksToCopy() const
+{
+    return mIsTrackChecked.CheckedTracks();
+}
+
+PlaylistArray winAdvanced::ReturnPlaylistsToCopy(const TrackArray &tracks) const
+{
+    return trackselection::ReturnPlaylistsToCopy(miPod->Playlists()->Playlists(), tracks);
+}
+
+void winAdvanced::resizeEvent(QResizeEvent *event)
+{
+    HelperWindowHVX::resizeEvent(event);
+    FitColumns();
+}
+
+void winAdvanced::FitColumns()
+{
+    if (m_columnsSetByUser)
+        return;
+    // The three text columns take 22% of the list's width each, narrowed when the list is too
+    // small for all nine columns, so the Plays column never falls off the right edge.
+    const int width = Listbox1->viewport()->width();
+    int fixed = 0;
+    for (int w : kColumnWidths)
+        fixed += w;
+    const int share = std::max(20, std::min(width * kShareOfWidthPercent / 100, (width - fixed) / 3));
+    m_fittingColumns = true;
+    for (int column = 0; column < TrackTableModel::ColumnCount; ++column)
+        Listbox1->setColumnWidth(column, kColumnWidths[column] ? kColumnWidths[column] : share);
+    m_fittingColumns = false;
+}
