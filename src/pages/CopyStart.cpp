@@ -105,7 +105,7 @@ CopyStartOutcome StartCopy(const CopyStartRequest &request, CopyStartHost &host)
     if (!available) {
         host.Message("The free space of \u201C" + destination->absolutePath() +
                      "\u201D could not be read: " + available.error().message);
-        return CopyStartOutcome::NotEnoughSpace;
+        return CopyStartOutcome::FreeSpaceUnknown;
     }
     if (available.value() < needed) {
         host.Message(NotEnoughSpaceMessage(needed, available.value()));

@@ -30,7 +30,14 @@ struct CopyStartRequest {
     PlaylistArray playlists;
 };
 
-enum class CopyStartOutcome { Started, FolderNotChosen, FolderNotMade, NotEnoughSpace, iTunesNotOpened };
+enum class CopyStartOutcome {
+    Started,
+    FolderNotChosen,
+    FolderNotMade,
+    FreeSpaceUnknown,  // the destination's free space could not be read
+    NotEnoughSpace,
+    iTunesNotOpened,
+};
 
 class CopyStartHost {
 public:

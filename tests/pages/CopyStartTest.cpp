@@ -23,6 +23,7 @@ struct ScriptedHost : pages::CopyStartHost {
     fs::path music;
     std::optional<fs::path> chosen;   // the dialog's answer; none: cancelled
     std::uint64_t freeBytes = 0;
+    bool freeBytesReadable = true;
     std::optional<bool> iTunesAnswer = true;  // none: the launch failed
     int dialogs = 0, iTunesQuestions = 0;
     std::vector<std::string> messages;
@@ -42,7 +43,12 @@ struct ScriptedHost : pages::CopyStartHost {
             return std::nullopt;
         return platform::FolderItem(*chosen);
     }
-    platform::Result<std::uint64_t> FreeBytes(const platform::FolderItem &) override { return freeBytes; }
+    platform::Result<std::uint64_t> FreeBytes(const platform::FolderItem &folder) override
+    {
+        if (!freeBytesReadable)
+            return platform::Error{platform::Error::Code::Io, "Input/output error", folder.absolutePath()};
+        return freeBytes;
+    }
     void Message(const std::string &message) override { messages.push_back(message); }
     platform::Result<bool> OpenITunes() override
     {
@@ -125,6 +131,18 @@ TEST_F(CopyStart, StartsThatEndBeforeCopyingLeaveNoEmptyFolders)
     host.freeBytes = needed;
     EXPECT_EQ(pages::StartCopy(request, host), CopyStartOutcome::Started);
     EXPECT_EQ(host.progressDestination, host.music / "Velistra 1");
+}
+
+TEST_F(CopyStart, UnreadableFreeSpaceIsNotCalledTooLittleSpace)
+{
+    host.freeBytesReadable = false;
+    host.freeBytes = needed;
+    EXPECT_EQ(pages::StartCopy(request, host), CopyStartOutcome::FreeSpaceUnknown);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0], "The free space of \u201C" + (host.music / "Velistra 1").string() +
+                                    "\u201D could not be read: Input/output error");
+    EXPECT_FALSE(host.progressDestination);
+    EXPECT_TRUE(fs::is_empty(host.music));
 }
 
 TEST_F(CopyStart, TheAdvancedCopyAsksForAFolder)
