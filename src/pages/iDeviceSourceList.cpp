@@ -13,6 +13,9 @@ const QColor kRowBackground(0xD1, 0xD7, 0xDF);
 const QColor kHeaderText(0x51, 0x5F, 0x6E);
 constexpr int kPictureX = 15, kPictureY = 7, kNameX = 35, kNameBaseline = 20;
 constexpr int kPicturePixels = 16;
+// Set on a row whose device is listed but cannot be opened (a handheld not paired with this
+// computer); its tooltip says why.
+constexpr int kUnavailableRole = Qt::UserRole + 1;
 
 QFont listFont()
 {
@@ -44,7 +47,10 @@ public:
         } else {
             font.setPixelSize(iDeviceSourceList::kTextPixelSize * 8 / 10);
             painter->setFont(font);
-            painter->setPen(selected ? QColor(Qt::white) : option.palette.color(QPalette::Text));
+            const bool unavailable = index.data(kUnavailableRole).toBool();
+            painter->setPen(selected      ? QColor(Qt::white)
+                            : unavailable ? option.palette.color(QPalette::Disabled, QPalette::Text)
+                                          : option.palette.color(QPalette::Text));
             const QIcon picture = index.data(Qt::DecorationRole).value<QIcon>();
             picture.paint(painter, QRect(cell.left() + kPictureX, cell.top() + kPictureY, kPicturePixels,
                                          kPicturePixels));
@@ -94,6 +100,13 @@ void iDeviceSourceList::AddDevice(const std::string &name, const QIcon &picture,
     row->setData(Qt::DisplayRole, QString::fromStdString(name));  // plain text: painted, never parsed
     row->setData(Qt::DecorationRole, picture);
     row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    // A handheld that is listed without a connection (not paired) stays selectable, so Next
+    // names the reason too; the row shows it at once, greyed with the reason as its tooltip.
+    if (const auto *handheld = std::get_if<std::shared_ptr<iPhone>>(&mValues.back());
+        handheld && *handheld && !(*handheld)->IsConnected()) {
+        row->setData(kUnavailableRole, true);
+        row->setToolTip(QString::fromStdString((*handheld)->ConnectionProblem()));
+    }
 }
 
 void iDeviceSourceList::RemoveDevice(const DeviceValue &value)

@@ -37,7 +37,8 @@ public:
 
     explicit iDeviceSourceList(QWidget *parent = nullptr);
 
-    // Appends a device row.
+    // Appends a device row. A handheld listed without a connection (not paired with this
+    // computer) is greyed, with the reason as its tooltip; it stays selectable so Next says why.
     void AddDevice(const std::string &name, const QIcon &picture, DeviceValue value);
     // Removes every row whose value is this device: volume paths compare exactly (Linux paths
     // are case-sensitive), handhelds by identity. A value that matches no row changes nothing.

@@ -1,13 +1,26 @@
 // The main road on the real main window: a demo iPod appears in the device list as it is
 // plugged in and goes when it leaves, Next opens it on a worker, Easy counts it, and "Copy To
 // Hard Drive" copies every track into "[Artist]/[Album]/[Title].ext" below "Velistra 1" in the
-// Music folder, ending on the result page.
+// Music folder, ending on the result page; "Import To iTunes" fills the iTunes stand-in's
+// library. Handhelds of the simulated backend come and go as rows, an unpaired one shows why it
+// cannot be opened, and the version gate sends a handheld on or to the incompatibility page.
 #include "copy/gui/ExporterFinishedForm.h"
 #include "copy/gui/ExporterForm.h"
 #include "controls/StaticTextFlickerFree.h"
 #include "core/gui/MainWindowHVX.h"
 #include "core/gui/MainWindowHVXToolbar.h"
 #include "demoipod/DemoIpod.h"
+#include "device/SimulatedHandhelds.h"
+#include "device/iPhoneConnectionListener.h"
+#include "itunes/PropertyList.h"
+#include "itunes/ScriptHost.h"
+#include "itunes/iTunesAppScripts.h"
+#include "itunes/iTunesSpecialFolder.h"
+#include "itunes/ProcessManager.h"
+#include "itunes_host/StandInHost.h"
+#include "mobiledevice/MobileDevice.h"
+#include "pages/winNotCompatible.h"
+#include "platform/Settings.h"
 #include "pages/winAdvancedOrBasic.h"
 #include "pages/winBasic.h"
 #include "pages/winSelectIDevice.h"
@@ -16,11 +29,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -49,21 +67,48 @@ std::size_t filesBelow(const fs::path &folder)
     return count;
 }
 
+// The program's folders and the user's Music folder, all inside the test's own folder; set
+// before the volume hub and the data folder are first used.
+void useFoldersBelow(const support::TempDir &dir)
+{
+    setenv("HOME", dir.path().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+}
+
+winSelectIDevice *showDevicePage()
+{
+    auto *page = new winSelectIDevice(pages::PageSettings{"http://www.example.com", "example.com"});
+    page->Show(true);
+    return page;
+}
+
+// Selects a device row and presses Next; true once the opening has led on to the next page.
+bool openDevice(winSelectIDevice *page, int row)
+{
+    page->Listbox1->setCurrentRow(row);
+    bool finished = false, opened = false;
+    const QMetaObject::Connection watch =
+        QObject::connect(page, &winSelectIDevice::OpeningFinished, page, [&](bool ok) {
+            finished = true;
+            opened = ok;
+        });
+    item("tbrNext")->trigger();
+    const bool ended = support::waitUntil([&] { return finished; }, std::chrono::seconds(60));
+    QObject::disconnect(watch);
+    return ended && opened;
+}
+
 TEST(MainRoad, FromPlugInToCopiedFiles)
 {
     support::TempDir dir;
     const fs::path volumes = dir / "volumes";
     fs::create_directories(volumes);
     ASSERT_TRUE(demoipod::writeDemoIpod(volumes / "DEMO-IPOD").ok());
-    // The program's folders and the user's Music folder, all inside the test's own folder; set
-    // before the volume hub and the data folder are first used.
     setenv("VELISTRA_VOLUMES", volumes.c_str(), 1);
-    setenv("HOME", dir.path().c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    useFoldersBelow(dir);
 
-    auto *page = new winSelectIDevice(pages::PageSettings{"http://www.example.com", "example.com"});
-    page->Show(true);
+    winSelectIDevice *page = showDevicePage();
     auto &window = MainWindowHVX::instance();
     EXPECT_EQ(window.contentArea()->size(), QSize(326, 381));
 
@@ -130,5 +175,227 @@ TEST(MainRoad, FromPlugInToCopiedFiles)
     ASSERT_TRUE(support::waitUntil([&] { return top<winBasic>() == easy; }));
     EXPECT_EQ(window.contentArea()->size(), QSize(485, 241));
 }
+
+// Answers the program's "Open iTunes" question whenever it is up; counts the questions.
+class OpenITunesAnswerer {
+public:
+    OpenITunesAnswerer()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            for (QAbstractButton *button : box->buttons()) {
+                if (button->text() == "Open iTunes") {
+                    ++questions;
+                    button->click();
+                }
+            }
+        });
+        m_timer.start(20);
+    }
+    int questions = 0;
+
+private:
+    QTimer m_timer;
+};
+
+// A track as the library and the device both tell it apart: file size and play count.
+using TrackKey = std::pair<std::int64_t, std::int64_t>;
+
+// What the stand-in's library holds: its tracks' files and keys, and each playlist's name with
+// the keys of its tracks in order.
+struct LibraryContents {
+    std::map<std::int64_t, TrackKey> tracks;  // by track id
+    std::vector<fs::path> files;
+    std::map<std::string, std::vector<TrackKey>> playlists;
+};
+
+LibraryContents readLibrary(const fs::path &file)
+{
+    LibraryContents contents;
+    const auto bytes = support::readBytes(file);
+    auto plist = itunes::PropertyList::parse(bytes);
+    EXPECT_TRUE(plist.ok());
+    if (!plist.ok())
+        return contents;
+    using namespace itunes;
+    forEachEntry(dictItem(plist->root(), "Tracks"), [&](const std::string &, plist_t track) {
+        const std::int64_t id = integerValue(dictItem(track, "Track ID")).value_or(-1);
+        contents.tracks[id] = {integerValue(dictItem(track, "Size")).value_or(-1),
+                               integerValue(dictItem(track, "Play Count")).value_or(0)};
+        const std::string location = stringValue(dictItem(track, "Location")).value_or("");
+        contents.files.push_back(iTunesSpecialFolder::GetFolderItemFromFileURL(location).path());
+        return true;
+    });
+    const plist_t lists = dictItem(plist->root(), "Playlists");
+    for (uint32_t i = 0; lists && i < plist_array_get_size(lists); ++i) {
+        const plist_t list = plist_array_get_item(lists, i);
+        std::vector<TrackKey> keys;
+        const plist_t items = dictItem(list, "Playlist Items");
+        for (uint32_t j = 0; items && j < plist_array_get_size(items); ++j) {
+            const plist_t item = plist_array_get_item(items, j);
+            keys.push_back(contents.tracks[integerValue(dictItem(item, "Track ID")).value_or(-1)]);
+        }
+        contents.playlists[stringValue(dictItem(list, "Name")).value_or("")] = keys;
+    }
+    return contents;
+}
+
+TEST(MainRoad, ImportToITunesFillsTheStandInLibrary)
+{
+    support::TempDir dir;
+    const fs::path volumes = dir / "volumes";
+    ASSERT_TRUE(demoipod::writeDemoIpod(volumes / "DEMO-IPOD").ok());
+    setenv("VELISTRA_VOLUMES", volumes.c_str(), 1);
+    useFoldersBelow(dir);
+    // As the program does at start: the stand-in answers for iTunes, in the user's own folders.
+    auto standIn = std::make_shared<itunes_host::StandInHost>();
+    itunes::installScriptHost(standIn);
+    ASSERT_FALSE(standIn->isRunning());
+
+    winSelectIDevice *page = showDevicePage();
+    ASSERT_TRUE(support::waitUntil([&] { return page->Listbox1->DeviceCount() == 1; }));
+    ASSERT_TRUE(openDevice(page, 1));
+    ASSERT_NE(top<winAdvancedOrBasic>(), nullptr);
+    top<winAdvancedOrBasic>()->PictureButton1->click();
+    ASSERT_NE(top<winBasic>(), nullptr);
+
+    OpenITunesAnswerer answerer;
+    item("tbriTunes")->trigger();
+    ASSERT_TRUE(support::waitUntil([&] { return top<ExporterFinishedForm>() != nullptr; }, std::chrono::seconds(60)));
+    EXPECT_EQ(answerer.questions, 1);
+    EXPECT_TRUE(standIn->isRunning());
+    const demoipod::DemoVolume demo = demoipod::demoContents();
+    EXPECT_EQ(top<ExporterFinishedForm>()->txtProgress->Text(), QString("Imported %1 files").arg(demo.tracks.size()));
+    // An import offers no folder to show.
+    EXPECT_EQ(item("tbrShow"), nullptr);
+
+    // Every track is in the library once, in this run's copy; every playlist with its tracks in
+    // order, the master playlist under its label.
+    ASSERT_TRUE(fs::exists(standIn->libraryFile().path())) << standIn->libraryFile().path();
+    const LibraryContents library = readLibrary(standIn->libraryFile().path());
+    std::map<std::int32_t, TrackKey> demoKeys;
+    std::multiset<TrackKey> expected, imported;
+    for (const demoipod::DemoTrack &track : demo.tracks) {
+        demoKeys[track.id] = {track.fileSize, track.playCount};
+        expected.insert(demoKeys[track.id]);
+    }
+    for (const auto &[id, key] : library.tracks)
+        imported.insert(key);
+    EXPECT_EQ(imported, expected);
+    const fs::path copied = dir / "Music" / "Velistra 1";  // files are referenced where the import put them
+    for (const fs::path &file : library.files) {
+        EXPECT_TRUE(fs::is_regular_file(file)) << file;
+        EXPECT_EQ(std::mismatch(copied.begin(), copied.end(), file.begin(), file.end()).first, copied.end()) << file;
+    }
+    for (const demoipod::DemoPlaylist &playlist : demo.playlists) {
+        const std::string name =
+            playlist.master ? platform::Settings::instance().text("MasterPlaylistLabel") : playlist.name;
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(library.playlists.contains(name));
+        std::vector<TrackKey> keys;
+        for (std::int32_t id : playlist.trackIds)
+            keys.push_back(demoKeys[id]);
+        EXPECT_EQ(library.playlists.at(name), keys);
+    }
+
+    itunes::iTunesAppScripts::Close();
+    itunes::installScriptHost(nullptr);
+}
+
+// The device page over the simulated handheld backend, with no iPod mounted.
+class DevicePageWithHandhelds : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(dir / "volumes");
+        setenv("VELISTRA_VOLUMES", (dir / "volumes").c_str(), 1);
+        useFoldersBelow(dir);
+    }
+    void TearDown() override { iPhoneConnectionListener::Shutdown(); }
+
+    QString shownMessage() const
+    {
+        const auto boxes = MainWindowHVX::instance().findChildren<QMessageBox *>("PageMessage");
+        return boxes.isEmpty() ? QString() : boxes.back()->text();
+    }
+
+    support::TempDir dir;
+    SimulatedHandhelds handhelds;
+};
+
+TEST_F(DevicePageWithHandhelds, RowsComeAndGoAndAnUnpairedOneSaysWhy)
+{
+    handhelds.plugDemo("PHONE-A");
+    winSelectIDevice *page = showDevicePage();
+    // One connected before the page opened, one after; an unpaired one is listed with its reason.
+    ASSERT_TRUE(support::waitUntil([&] { return page->Listbox1->DeviceCount() == 1; }, std::chrono::seconds(30)));
+    EXPECT_EQ(page->Listbox1->NameAt(0), "Demo iPhone");
+    EXPECT_TRUE(page->Listbox1->item(1)->toolTip().isEmpty());
+    handhelds.plugDemo("PHONE-B", "DeviceName = Locked Phone\nPaired = false\n");
+    ASSERT_TRUE(support::waitUntil([&] { return page->Listbox1->DeviceCount() == 2; }, std::chrono::seconds(30)));
+    EXPECT_EQ(page->Listbox1->NameAt(1), "Locked Phone");
+    EXPECT_TRUE(page->Listbox1->item(2)->toolTip().contains("not paired with this computer"))
+        << page->Listbox1->item(2)->toolTip().toStdString();
+
+    // Next on the unpaired one names it and the reason, and leaves the button ready again.
+    EXPECT_FALSE(openDevice(page, 2));
+    EXPECT_EQ(MainWindowHVX::instance().topPage(), page);
+    EXPECT_TRUE(shownMessage().startsWith("\u201CLocked Phone\u201D could not be opened: This iPhone or iPod touch "
+                                          "is not paired with this computer."))
+        << shownMessage().toStdString();
+    EXPECT_EQ(item("tbrNext")->text(), "Next");
+
+    // Unplugged, each takes only its own row.
+    std::filesystem::remove_all(handhelds.root / "PHONE-A");
+    ASSERT_TRUE(support::waitUntil([&] { return page->Listbox1->DeviceCount() == 1; }, std::chrono::seconds(30)));
+    EXPECT_EQ(page->Listbox1->NameAt(0), "Locked Phone");
+    std::filesystem::remove_all(handhelds.root / "PHONE-B");
+    ASSERT_TRUE(support::waitUntil([&] { return page->Listbox1->DeviceCount() == 0; }, std::chrono::seconds(30)));
+}
+
+// The version gate for handhelds, as the page applies it to an opened device.
+struct HandheldVersion {
+    const char *version;
+    bool passes;
+};
+
+void PrintTo(const HandheldVersion &c, std::ostream *out)
+{
+    *out << '"' << c.version << '"';
+}
+
+class HandheldVersionGate : public DevicePageWithHandhelds, public ::testing::WithParamInterface<HandheldVersion> {};
+
+TEST_P(HandheldVersionGate, LeadsOnOrToTheIncompatibilityPage)
+{
+    const HandheldVersion c = GetParam();
+    handhelds.plugDemo("PHONE", std::string("ProductVersion = ") + c.version + "\n");
+    winSelectIDevice *page = showDevicePage();
+    ASSERT_TRUE(support::waitUntil([&] { return page->Listbox1->DeviceCount() == 1; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(openDevice(page, 1));
+    if (c.passes) {
+        EXPECT_NE(top<winAdvancedOrBasic>(), nullptr);
+        return;
+    }
+    auto *refused = top<winNotCompatible>();
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(MainWindowHVX::instance().contentArea()->size(), QSize(757, 136));
+    EXPECT_EQ(refused->StaticText1->text().toStdString(),
+              std::string("This program is designed to work with version 4.3 of iPhone.\n") +
+                  "You are using version " + c.version + " of iPhone.\n" +
+                  "Please visit www.example.com to download a compatible version.");
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, HandheldVersionGate,
+                         ::testing::Values(HandheldVersion{"4.3", true}, HandheldVersion{"4.2.1", true},
+                                           HandheldVersion{"4.3.1", false}, HandheldVersion{"5.0", false},
+                                           HandheldVersion{"", false}),
+                         [](const ::testing::TestParamInfo<HandheldVersion> &info) {
+                             std::string name = std::string("v") + info.param.version;
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return name == "v" ? std::string("empty") : name;
+                         });
 
 } // namespace
