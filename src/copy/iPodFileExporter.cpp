@@ -67,7 +67,11 @@ std::shared_ptr<iPodFileExporterResult> iPodFileExporter::PerformCopy(const Fold
     _copiedTracks.clear();
     _handledIds.clear();
     _createdFolders.clear();
+    _checkedFolders.clear();
     _portableNames = !HoldsAnyName(destination);
+    // The device's music folders stay open while the run lasts, and only then: an open folder
+    // keeps the device from being ejected.
+    _deviceFolders = std::make_unique<platform::OpenFolders>();
 
     try {
         if (!_copyPlaylists.empty())
@@ -77,6 +81,7 @@ std::shared_ptr<iPodFileExporterResult> iPodFileExporter::PerformCopy(const Fold
     } catch (const std::exception &error) {
         qCWarning(lcCopy) << "copy run ended early:" << error.what();
     }
+    _deviceFolders.reset();
 
     if (importer) {
         try {
@@ -265,6 +270,7 @@ platform::Result<void> iPodFileExporter::CopyBytes(const std::string &devicePath
     DeviceFileSystem::CopyControl control;
     control.stop = &_abortFlag;
     control.replace = DeviceFileSystem::CopyControl::Replace::NeverReplace;
+    control.folders = _deviceFolders.get();
     return iPod->FileSystem().CopyFileFromDevice(devicePath, target, control);
 }
 

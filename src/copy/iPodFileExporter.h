@@ -14,6 +14,7 @@
 #include "copy/iPodFileExporterResult.h"
 #include "devicedb/PlaylistList.h"
 #include "devicedb/TrackList.h"
+#include "platform/ColonPath.h"
 #include "platform/FolderItem.h"
 #include "platform/Result.h"
 
@@ -24,6 +25,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class iPod;
@@ -126,10 +128,12 @@ private:
     FilenameCollisionBehavior _collisionBehaviour = FilenameCollisionBehavior::Skip;
     std::shared_ptr<iPodFileExporterResult> _result;
     std::atomic<bool> _abortFlag{false};
+    std::unique_ptr<platform::OpenFolders> _deviceFolders;
     TrackArray _skippedTracks;
     std::map<const Track *, platform::FolderItem> _copiedTracks;
     std::set<std::int32_t> _handledIds;                // tracks that had their one attempt this run
     std::vector<platform::FolderItem> _createdFolders; // in the order made, parents first
+    std::unordered_set<std::string> _checkedFolders;   // real folders seen (or made) this run
     std::string _masterPlaylistLabel;
     bool _portableNames = false; // the destination refuses FAT's reserved characters
 };

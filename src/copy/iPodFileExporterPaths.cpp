@@ -215,18 +215,27 @@ platform::Result<FolderItem> iPodFileExporter::_Combine(const FolderItem &folder
         const FolderItem next = current.child(parts[i]);
         if (next.isNull())
             return platform::makeError(Error::Code::Refused, "not a single folder name", parts[i]);
+        // A folder this run has made or looked at stays looked at: an album's tracks share it.
+        if (!_checkedFolders.insert(next.path().native()).second) {
+            current = next;
+            continue;
+        }
         struct stat st {};
         if (::lstat(next.path().c_str(), &st) != 0) {
-            if (errno != ENOENT)
+            if (errno != ENOENT) {
+                _checkedFolders.erase(next.path().native());
                 return platform::makeError(Error::Code::Io, std::strerror(errno), next.absolutePath());
+            }
             if (::mkdir(next.path().c_str(), 0777) == 0) {
                 _createdFolders.push_back(next);
             } else if (errno != EEXIST || !next.isDirectory()) {
+                _checkedFolders.erase(next.path().native());
                 return platform::makeError(
                     Error::Code::Io, std::string("cannot create folder: ") + std::strerror(errno), next.absolutePath());
             }
         } else if (!S_ISDIR(st.st_mode)) {
             // A link could lead the copy anywhere; a file in the way is the user's.
+            _checkedFolders.erase(next.path().native());
             return platform::makeError(Error::Code::Refused, "in the way of a folder (a link or a file)",
                                        next.absolutePath());
         }

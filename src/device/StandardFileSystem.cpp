@@ -38,13 +38,15 @@ public:
     std::size_t next()
     {
         std::size_t filled = 0;
-        while (filled < StandardFileSystem::kBlockSize && !failed()) {
+        while (filled < StandardFileSystem::kBlockSize && !failed() && !m_ended) {
             const std::size_t want = StandardFileSystem::kBlockSize - filled;
             const ssize_t n = m_kernel ? kernelCopy(want) : bufferedCopy(want);
             if (n < 0)
                 continue;  // switched to the buffer, or failed
-            if (n == 0)
+            if (n == 0) {
+                m_ended = true;
                 break;
+            }
             filled += static_cast<std::size_t>(n);
             m_done += static_cast<std::uint64_t>(n);
         }
@@ -94,6 +96,7 @@ private:
     std::uint64_t m_length;
     std::uint64_t m_done = 0;
     bool m_kernel = true;
+    bool m_ended = false;
     std::unique_ptr<std::uint8_t[]> m_buffer;
     int m_error = 0;
     bool m_readFailed = false;
@@ -121,13 +124,14 @@ StandardFileSystem::StandardFileSystem(const FolderItem &volume, std::string nam
 
 StandardFileSystem::StandardFileSystem(const StandardFileSystem &other) : DeviceFileSystem(other) {}
 
-platform::Result<platform::ResolvedPath> StandardFileSystem::resolve(const std::string &path) const
+platform::Result<platform::ResolvedPath> StandardFileSystem::resolve(const std::string &path,
+                                                                    platform::OpenFolders *folders) const
 {
     // Only this file system's own volume can be named: a path may not wander to another one.
     if (_volume.isNull())
         return platform::makeError(platform::Error::Code::NotFound, "no volume behind this file system", path);
     const platform::Volume volumes[] = {{DriveLetter, _volume.path()}};
-    return platform::resolveColonPath(path, volumes);
+    return platform::resolveColonPath(path, volumes, folders);
 }
 
 platform::Result<void> StandardFileSystem::CopyFileFromDevice(const std::string &devicePath,
@@ -137,21 +141,19 @@ platform::Result<void> StandardFileSystem::CopyFileFromDevice(const std::string 
     const auto stopped = [&] { return control.stop && control.stop->load(); };
     if (stopped())
         return stopError(devicePath);
-    auto where = resolve(devicePath);
+    auto where = resolve(devicePath, control.folders);
     if (!where)
         return where.error();
-    auto opened = platform::openResolvedForReading(where.value());
+    std::uint64_t total = 0;
+    auto opened = platform::openResolvedForReading(where.value(), &total);
     if (!opened)
         return opened.error();
     const platform::UniqueFd source = std::move(opened).value();
     const FolderItem from(where.value().path);
-    struct stat st {};
-    if (::fstat(source.get(), &st) != 0)
-        return systemError("cannot examine", from, errno);
-    const auto total = static_cast<std::uint64_t>(st.st_size);
-    ::posix_fadvise(source.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    if (total > kBlockSize)
+        ::posix_fadvise(source.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
-    platform::TemporaryFileBeside temp(destination);
+    platform::TemporaryFileBeside temp(destination, platform::TemporaryFileBeside::Naming::Unnamed);
     if (!temp.valid())
         return temp.openError();
 
@@ -258,6 +260,6 @@ bool IsiPodVolume(const FolderItem &volume)
     if (!control || !control.value().exists)
         return false;
     struct stat st {};
-    return ::fstatat(control.value().folder.get(), control.value().leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+    return ::fstatat(control.value().folderFd(), control.value().leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
            S_ISDIR(st.st_mode);
 }

@@ -40,7 +40,8 @@ protected:
     static std::string GetVolumeName(const platform::FolderItem &volume) { return volume.name(); }
 
 private:
-    platform::Result<platform::ResolvedPath> resolve(const std::string &path) const;
+    platform::Result<platform::ResolvedPath> resolve(const std::string &path,
+                                                     platform::OpenFolders *folders = nullptr) const;
 
     platform::FolderItem _volume;
 };

@@ -195,7 +195,7 @@ platform::Result<void> iPhone::CopyFileFromDevice(const std::string &path, const
         return length.error();
     const auto total = static_cast<std::uint64_t>(length.value());
 
-    platform::TemporaryFileBeside temp(destination);
+    platform::TemporaryFileBeside temp(destination, platform::TemporaryFileBeside::Naming::Unnamed);
     if (!temp.valid())
         return temp.openError();
     std::vector<std::byte> buffer(kCopyBlockSize);

@@ -28,6 +28,10 @@
 class iPod;
 class IDeviceInfo;
 
+namespace platform {
+class OpenFolders;
+}
+
 class DeviceFileSystem {
 public:
     // What one copy off the device needs besides its two names.
@@ -39,6 +43,9 @@ public:
         const std::atomic<bool> *stop = nullptr;
         // NeverReplace places the finished copy only under a free name (Exists otherwise).
         Replace replace = Replace::NeverReplace;
+        // Device folders a run of copies keeps open between files (mounted volumes only);
+        // null walks every path from the volume's root.
+        platform::OpenFolders *folders = nullptr;
     };
 
     virtual ~DeviceFileSystem() = default;

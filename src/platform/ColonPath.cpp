@@ -15,6 +15,24 @@
 
 namespace platform {
 
+std::shared_ptr<const UniqueFd> OpenFolders::find(const std::string &key, std::filesystem::path &path) const
+{
+    const std::lock_guard lock(m_mutex);
+    const auto held = m_held.find(key);
+    if (held == m_held.end())
+        return nullptr;
+    path = held->second.path;
+    return held->second.folder;
+}
+
+void OpenFolders::keep(const std::string &key, std::shared_ptr<const UniqueFd> folder, const std::filesystem::path &path)
+{
+    const std::lock_guard lock(m_mutex);
+    if (m_held.size() >= m_capacity)
+        m_held.clear();
+    m_held.insert_or_assign(key, Held{std::move(folder), path});
+}
+
 namespace {
 
 Error failure(Error::Code code, const std::string &what, const std::filesystem::path &where)
@@ -95,53 +113,69 @@ std::filesystem::path shownPath(std::string_view colonPath)
     return std::filesystem::path(std::string(colonPath.substr(0, 256)));
 }
 
+// Looks up the last part in out's folder (already open) and completes out.
+Result<ResolvedPath> resolveLeaf(ResolvedPath out, const std::string &last)
+{
+    auto leaf = findEntry(out.folderFd(), last, out.path);
+    if (!leaf)
+        return leaf.error();
+    out.exists = leaf.value().has_value();
+    out.leaf = out.exists ? *leaf.value() : last;
+    out.path /= out.leaf;
+    return out;
+}
+
 // Walks parts (already checked) down from root, which must be a real folder, not a link. No
-// parts lead to root itself with an empty leaf.
-Result<ResolvedPath> resolveBelow(const std::filesystem::path &root, std::span<const std::string> parts)
+// parts lead to root itself with an empty leaf. With folders, the folder holding the last part
+// is taken from there under key when held, and kept there when walked to.
+Result<ResolvedPath> resolveBelow(const std::filesystem::path &root, std::span<const std::string> parts,
+                                  OpenFolders *folders = nullptr, const std::string &key = {})
 {
     ResolvedPath out;
+    if (folders && !parts.empty()) {
+        out.folder = folders->find(key, out.path);
+        if (out.folder)
+            return resolveLeaf(std::move(out), parts.back());
+    }
+
     out.path = root;
-    out.folder.reset(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!out.folder.valid()) {
+    UniqueFd current(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!current.valid()) {
         if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP)
             return failure(Error::Code::NotFound, "the volume is gone", root);
         return systemFailure("cannot open the volume", root, errno);
     }
-    if (parts.empty()) {
-        out.exists = true;
-        return out;
-    }
 
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-        auto entry = findEntry(out.folder.get(), parts[i], out.path);
+        auto entry = findEntry(current.get(), parts[i], out.path);
         if (!entry)
             return entry.error();
         if (!entry.value())
             return failure(Error::Code::NotFound, "no folder \"" + parts[i] + "\"", out.path);
         const std::filesystem::path next = out.path / *entry.value();
-        UniqueFd fd(::openat(out.folder.get(), entry.value()->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        UniqueFd fd(::openat(current.get(), entry.value()->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!fd.valid()) {
             // With O_DIRECTORY the kernel reports a link as ENOTDIR, so look at the entry itself.
             const int err = errno;
             struct stat st {};
-            if (err == ELOOP || (::fstatat(out.folder.get(), entry.value()->c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            if (err == ELOOP || (::fstatat(current.get(), entry.value()->c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
                                    S_ISLNK(st.st_mode)))
                 return failure(Error::Code::Refused, "a link on the way", next);
             if (err == ENOTDIR || err == ENOENT)
                 return failure(Error::Code::NotFound, "not a folder", next);
             return systemFailure("cannot open folder", next, err);
         }
-        out.folder = std::move(fd);
+        current = std::move(fd);
         out.path = next;
     }
-
-    auto leaf = findEntry(out.folder.get(), parts.back(), out.path);
-    if (!leaf)
-        return leaf.error();
-    out.exists = leaf.value().has_value();
-    out.leaf = out.exists ? *leaf.value() : parts.back();
-    out.path /= out.leaf;
-    return out;
+    out.folder = std::make_shared<const UniqueFd>(std::move(current));
+    if (parts.empty()) {
+        out.exists = true;
+        return out;
+    }
+    if (folders)
+        folders->keep(key, out.folder, out.path);
+    return resolveLeaf(std::move(out), parts.back());
 }
 
 // The resolved entry's own status: a final link is looked at, not followed.
@@ -151,14 +185,15 @@ Result<struct stat> leafStatus(const ResolvedPath &where)
         return failure(Error::Code::NotFound, "no such file", where.path);
     struct stat st {};
     const char *name = where.leaf.empty() ? "." : where.leaf.c_str();
-    if (::fstatat(where.folder.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(where.folderFd(), name, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return systemFailure("cannot examine", where.path, errno);
     return st;
 }
 
 } // namespace
 
-Result<ResolvedPath> resolveColonPath(std::string_view colonPath, std::span<const Volume> volumes)
+Result<ResolvedPath> resolveColonPath(std::string_view colonPath, std::span<const Volume> volumes,
+                                      OpenFolders *folders)
 {
     const std::filesystem::path shown = shownPath(colonPath);
     std::string_view body = colonPath;
@@ -171,7 +206,14 @@ Result<ResolvedPath> resolveColonPath(std::string_view colonPath, std::span<cons
     const Volume *volume = findVolume(volumes, parts->front());
     if (!volume)
         return failure(Error::Code::NotFound, "no volume named \"" + parts->front() + "\"", shown);
-    return resolveBelow(volume->root, std::span<const std::string>(parts.value()).subspan(1));
+    const auto below = std::span<const std::string>(parts.value()).subspan(1);
+    if (!folders || below.empty())
+        return resolveBelow(volume->root, below);
+    // The key names the folder as asked for, below this volume's root.
+    std::string key = volume->root.string();
+    for (std::size_t i = 0; i + 1 < below.size(); ++i)
+        key.append(1, '\0').append(below[i]);
+    return resolveBelow(volume->root, below, folders, key);
 }
 
 Result<ResolvedPath> resolveColonPathUnder(const std::filesystem::path &root, std::string_view colonPath)
@@ -195,14 +237,15 @@ Result<FolderItem> resolvedItem(const ResolvedPath &where)
     return FolderItem(where.path);
 }
 
-Result<UniqueFd> openResolvedForReading(const ResolvedPath &where)
+Result<UniqueFd> openResolvedForReading(const ResolvedPath &where, std::uint64_t *length)
 {
     if (!where.exists)
         return failure(Error::Code::NotFound, "no such file", where.path);
     if (where.leaf.empty())
         return failure(Error::Code::Refused, "not a file", where.path);
     // O_NONBLOCK so that a FIFO planted on the device cannot hang the open; it is refused below.
-    UniqueFd fd(::openat(where.folder.get(), where.leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    // On a regular file the flag changes nothing, so it stays.
+    UniqueFd fd(::openat(where.folderFd(), where.leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd.valid()) {
         if (errno == ELOOP)
             return failure(Error::Code::Refused, "a link, not a file", where.path);
@@ -213,9 +256,8 @@ Result<UniqueFd> openResolvedForReading(const ResolvedPath &where)
         return systemFailure("cannot examine", where.path, errno);
     if (!S_ISREG(st.st_mode))
         return failure(Error::Code::Refused, "not a regular file", where.path);
-    const int flags = ::fcntl(fd.get(), F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+    if (length)
+        *length = static_cast<std::uint64_t>(st.st_size);
     return fd;
 }
 

@@ -11,9 +11,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace platform {
 
@@ -28,10 +31,36 @@ struct Volume {
 // it is spelled on disk when it exists, as asked for when it does not. A path naming the volume
 // itself ("MYPOD" or "MYPOD:") leads to the root with an empty leaf.
 struct ResolvedPath {
-    UniqueFd folder;
+    std::shared_ptr<const UniqueFd> folder;  // shared with an OpenFolders cache that holds it
     std::string leaf;
     bool exists = false;
     std::filesystem::path path;  // for messages and for the caller's folder item
+
+    int folderFd() const { return folder ? folder->get() : -1; }
+};
+
+// Folders a run of resolutions has already walked to, held open so that the next file in the
+// same folder is one lookup away (a copy takes thousands of files from a few dozen folders).
+// Each folder was reached with every check of a full walk, and an open folder stays the same
+// folder whatever happens to its name. Open folders keep their volume busy, so a cache lives
+// only as long as the run that made it. Safe from any thread.
+class OpenFolders {
+public:
+    explicit OpenFolders(std::size_t capacity = 64) : m_capacity(capacity) {}
+
+    // The folder held under key, and its path; null when none is held.
+    std::shared_ptr<const UniqueFd> find(const std::string &key, std::filesystem::path &path) const;
+    // Holds folder under key; a full cache starts over.
+    void keep(const std::string &key, std::shared_ptr<const UniqueFd> folder, const std::filesystem::path &path);
+
+private:
+    struct Held {
+        std::shared_ptr<const UniqueFd> folder;
+        std::filesystem::path path;
+    };
+    std::size_t m_capacity;
+    mutable std::mutex m_mutex;
+    std::unordered_map<std::string, Held> m_held;
 };
 
 // Resolves colonPath against the volumes (the first part names one of them, exactly or else
@@ -42,7 +71,9 @@ struct ResolvedPath {
 //   NotFound — no such volume, or a folder on the way is missing or not a folder;
 //   Io       — the system refused to open a folder on the way.
 // A missing last part is not a failure: the result says exists = false.
-Result<ResolvedPath> resolveColonPath(std::string_view colonPath, std::span<const Volume> volumes);
+// With folders, a folder walked to before is taken from there, and a new one is kept there.
+Result<ResolvedPath> resolveColonPath(std::string_view colonPath, std::span<const Volume> volumes,
+                                      OpenFolders *folders = nullptr);
 
 // Resolves a colon path below a volume's root folder: "iPod_Control:Music:F00:ABCD.mp3", no
 // volume name first and no trailing ":". Parts are checked and looked up as above; an empty path
@@ -55,7 +86,8 @@ Result<FolderItem> resolvedItem(const ResolvedPath &where);
 
 // Opens the resolved entry for reading, without following a final link. Refuses anything that
 // is not a regular file (a link, a folder, a FIFO that would block, a device node).
-Result<UniqueFd> openResolvedForReading(const ResolvedPath &where);
+// With length, also tells the file's length when it was opened.
+Result<UniqueFd> openResolvedForReading(const ResolvedPath &where, std::uint64_t *length = nullptr);
 
 // The resolved entry's length in bytes; 0 for anything that is not a regular file, so a link
 // says nothing about what it points at.

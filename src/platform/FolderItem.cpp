@@ -191,23 +191,52 @@ std::string temporaryStem(std::string name)
 }
 } // namespace
 
-TemporaryFileBeside::TemporaryFileBeside(const FolderItem &destination) : m_destination(destination)
+namespace {
+// Temporary names need only differ from each other; O_EXCL guards against any clash.
+std::uint32_t temporarySuffix()
 {
-    std::random_device random;
+    thread_local std::mt19937 generator{std::random_device{}()};
+    return static_cast<std::uint32_t>(generator());
+}
+
+// Unnamed files are linked in through /proc/self/fd, which a container may not have.
+bool canLinkUnnamed()
+{
+    static const bool procMounted = ::access("/proc/self/fd", X_OK) == 0;
+    return procMounted;
+}
+} // namespace
+
+TemporaryFileBeside::TemporaryFileBeside(const FolderItem &destination, Naming naming) : m_destination(destination)
+{
     const fs::path dir = destination.path().parent_path().empty() ? fs::path(".") : destination.path().parent_path();
-    const std::string stem = temporaryStem(destination.name());
-    for (int attempt = 0; attempt < 16 && !m_fd.valid(); ++attempt) {
+    if (naming == Naming::Unnamed && canLinkUnnamed()) {
+        m_fd.reset(::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+        if (m_fd.valid())
+            return;
+        // EOPNOTSUPP (or EISDIR on old kernels): this file system names every file. Any other
+        // refusal comes back from the hidden file too.
+    }
+    if (!openHidden(dir))
+        m_error = ioError("cannot create temporary file", dir);
+}
+
+bool TemporaryFileBeside::openHidden(const fs::path &dir)
+{
+    const std::string stem = temporaryStem(m_destination.name());
+    for (int attempt = 0; attempt < 16; ++attempt) {
         char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".%08x.part", random());
+        std::snprintf(suffix, sizeof suffix, ".%08x.part", temporarySuffix());
         const fs::path candidate = dir / ("." + stem + suffix);
         m_fd.reset(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-        if (m_fd.valid())
+        if (m_fd.valid()) {
             m_temp = FolderItem(candidate);
-        else if (errno != EEXIST)
-            break;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
     }
-    if (!m_fd.valid())
-        m_error = ioError("cannot create temporary file", dir);
+    return false;
 }
 
 TemporaryFileBeside::~TemporaryFileBeside()
@@ -221,6 +250,8 @@ Result<void> TemporaryFileBeside::commit(bool replace)
 {
     if (!m_fd.valid())
         return m_error;
+    if (m_temp.isNull())
+        return commitUnnamed(replace);
     if (m_fd.close() != 0)
         return ioError("cannot close", m_temp.path());
     if (replace) {
@@ -228,6 +259,49 @@ Result<void> TemporaryFileBeside::commit(bool replace)
             return ioError("cannot rename into place", m_destination.path());
     } else if (auto placed = placeWithoutReplacing(m_temp.path(), m_destination.path()); !placed) {
         return placed;  // the destructor removes the temporary file
+    }
+    m_committed = true;
+    return {};
+}
+
+Result<void> TemporaryFileBeside::commitUnnamed(bool replace)
+{
+    char self[40];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", m_fd.get());
+    const fs::path &to = m_destination.path();
+    if (replace) {
+        // A link never replaces; link under a hidden name first and rename that over the
+        // destination.
+        const fs::path dir = to.parent_path().empty() ? fs::path(".") : to.parent_path();
+        const std::string stem = temporaryStem(m_destination.name());
+        for (int attempt = 0; attempt < 16 && m_temp.isNull(); ++attempt) {
+            char suffix[32];
+            std::snprintf(suffix, sizeof suffix, ".%08x.part", temporarySuffix());
+            const fs::path candidate = dir / ("." + stem + suffix);
+            if (::linkat(AT_FDCWD, self, AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                m_temp = FolderItem(candidate);
+            else if (errno != EEXIST)
+                return ioError("cannot link into place", to);
+        }
+        if (m_temp.isNull())
+            return ioError("cannot link into place", to, EEXIST);
+        return commit(true);
+    }
+
+    if (::linkat(AT_FDCWD, self, AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        if (errno == EEXIST)
+            return makeError(Error::Code::Exists, "the name is taken", to.string());
+        return ioError("cannot move into place", to);
+    }
+    struct stat ours {};
+    const bool known = ::fstat(m_fd.get(), &ours) == 0;
+    if (m_fd.close() != 0) {
+        const int err = errno;
+        // The bytes may not all have arrived; take back the name while it is still our file.
+        struct stat now {};
+        if (known && ::lstat(to.c_str(), &now) == 0 && now.st_dev == ours.st_dev && now.st_ino == ours.st_ino)
+            ::unlink(to.c_str());
+        return ioError("cannot close", to, err);
     }
     m_committed = true;
     return {};

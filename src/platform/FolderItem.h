@@ -79,22 +79,33 @@ bool writeAll(int fd, const std::uint8_t *data, std::size_t size);
 Result<void> placeWithoutReplacing(const std::filesystem::path &from, const std::filesystem::path &to);
 
 // A temporary file beside a destination that removes itself unless committed.
+//
+// Unnamed asks for a file with no name at all (O_TMPFILE) where the file system makes one: it
+// costs one directory entry less than a hidden ".name.xxxxxxxx.part" file and nothing of it is
+// left behind even when the program dies mid-copy. Commit then links it in under the
+// destination's name. File systems without unnamed files (FAT, exFAT, FUSE) get the hidden name.
 class TemporaryFileBeside {
 public:
-    explicit TemporaryFileBeside(const FolderItem &destination);
+    enum class Naming { Hidden, Unnamed };
+
+    explicit TemporaryFileBeside(const FolderItem &destination, Naming naming = Naming::Hidden);
     ~TemporaryFileBeside();
     TemporaryFileBeside(const TemporaryFileBeside &) = delete;
     TemporaryFileBeside &operator=(const TemporaryFileBeside &) = delete;
 
-    const FolderItem &item() const { return m_temp; }
+    // The file for messages: the hidden temporary file, or the destination when it has no name.
+    const FolderItem &item() const { return m_temp.isNull() ? m_destination : m_temp; }
     int fd() const { return m_fd.get(); }
-    // Closes and renames over the destination. Replace=false never replaces an existing entry
-    // (Exists; see placeWithoutReplacing) and the temporary file is removed.
+    // Closes and puts the file under the destination's name. Replace=false never replaces an
+    // existing entry (Exists; see placeWithoutReplacing) and the temporary file is removed.
     Result<void> commit(bool replace = true);
     bool valid() const { return m_fd.valid(); }
     const Error &openError() const { return m_error; }
 
 private:
+    bool openHidden(const std::filesystem::path &dir);
+    Result<void> commitUnnamed(bool replace);
+
     FolderItem m_destination;
     FolderItem m_temp;
     UniqueFd m_fd;

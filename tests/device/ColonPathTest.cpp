@@ -161,3 +161,35 @@ TEST(ColonPath, BelowARootTakesNoVolumeNameAndGivesOnlyRealEntries)
     ASSERT_TRUE(link.ok());
     EXPECT_EQ(platform::resolvedItem(link.value()).error().code, Error::Code::Refused);
 }
+
+TEST(ColonPath, HeldFoldersStayTheFoldersWalkedTo)
+{
+    Volume v;
+    support::writeFile(v.root / "iPod_Control" / "Music" / "F00" / "EFGH.mp3", "second");
+    platform::OpenFolders folders(2);
+
+    auto first = platform::resolveColonPath("MYPOD:iPod_Control:Music:F00:ABCD.mp3", v.volumes, &folders);
+    ASSERT_TRUE(first.ok());
+    // The folder is swapped for a link to a folder outside the volume: a held folder is the one
+    // that was checked, so the next file is still looked up in it, never behind the link.
+    fs::rename(v.root / "iPod_Control" / "Music" / "F00", v.dir / "moved");
+    fs::create_symlink(v.dir / "outside", v.root / "iPod_Control" / "Music" / "F00");
+    support::writeFile(v.dir / "outside" / "EFGH.mp3", "not on the device");
+
+    auto second = platform::resolveColonPath("MYPOD:iPod_Control:Music:F00:EFGH.mp3", v.volumes, &folders);
+    ASSERT_TRUE(second.ok());
+    ASSERT_TRUE(second.value().exists);
+    std::uint64_t length = 0;
+    auto opened = platform::openResolvedForReading(second.value(), &length);
+    ASSERT_TRUE(opened.ok());
+    EXPECT_EQ(length, 6u);  // "second", from the folder walked to
+
+    // Without the held folder the walk refuses the link; so does a cache that had to start
+    // over once full.
+    EXPECT_EQ(platform::resolveColonPath("MYPOD:iPod_Control:Music:F00:EFGH.mp3", v.volumes).error().code,
+              Error::Code::Refused);
+    ASSERT_TRUE(platform::resolveColonPath("MYPOD:iPod_Control:iTunes:iTunesDB", v.volumes, &folders).ok());
+    ASSERT_TRUE(platform::resolveColonPath("MYPOD:iPod_Control:x", v.volumes, &folders).ok());
+    EXPECT_EQ(platform::resolveColonPath("MYPOD:iPod_Control:Music:F00:EFGH.mp3", v.volumes, &folders).error().code,
+              Error::Code::Refused);
+}

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <string_view>
 
 namespace fs = std::filesystem;
 
@@ -56,6 +57,44 @@ void checkPlacing(const fs::path &folder)
         EXPECT_EQ(committed.error().code, platform::Error::Code::Exists);
     }
     EXPECT_EQ(support::readFile(taken), "the user's own");
+
+    // Both kinds of temporary file (an unnamed one falls back to a hidden name where the file
+    // system has no unnamed files): a free name takes the bytes, replacing replaces, a taken
+    // name is refused, and a copy never committed leaves nothing.
+    using Naming = platform::TemporaryFileBeside::Naming;
+    const auto write = [](const platform::TemporaryFileBeside &temp, std::string_view text) {
+        return platform::writeAll(temp.fd(), reinterpret_cast<const std::uint8_t *>(text.data()), text.size());
+    };
+    for (const Naming naming : {Naming::Hidden, Naming::Unnamed}) {
+        SCOPED_TRACE(naming == Naming::Hidden ? "hidden" : "unnamed");
+        const platform::FolderItem fresh(folder / "Fresh.mp3");
+        {
+            platform::TemporaryFileBeside temp(fresh, naming);
+            ASSERT_TRUE(temp.valid());
+            ASSERT_TRUE(write(temp, "fresh"));
+            ASSERT_TRUE(temp.commit(false));
+        }
+        EXPECT_EQ(support::readFile(fresh.path()), "fresh");
+        {
+            platform::TemporaryFileBeside temp(fresh, naming);
+            ASSERT_TRUE(write(temp, "again"));
+            ASSERT_TRUE(temp.commit(true));
+        }
+        EXPECT_EQ(support::readFile(fresh.path()), "again");
+        {
+            platform::TemporaryFileBeside temp(platform::FolderItem(taken), naming);
+            ASSERT_TRUE(write(temp, "xx"));
+            auto committed = temp.commit(false);
+            ASSERT_FALSE(committed);
+            EXPECT_EQ(committed.error().code, platform::Error::Code::Exists);
+        }
+        {
+            platform::TemporaryFileBeside abandoned(platform::FolderItem(folder / "Stopped.mp3"), naming);
+            ASSERT_TRUE(write(abandoned, "half"));
+        }
+        EXPECT_EQ(support::readFile(taken), "the user's own");
+        fs::remove(fresh.path());
+    }
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto &entry : fs::directory_iterator(folder))
         ++entries;
