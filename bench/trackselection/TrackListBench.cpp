@@ -5,11 +5,12 @@
 // run. Prints milliseconds and the process's peak memory after each step.
 // Run: QT_QPA_PLATFORM=offscreen build/bench/benchmarks/trackselection_bench
 
+#include "BenchDevice.h"
+
 #include "devicedb/MusicDatabase.h"
 #include "devicedb/Playlist.h"
 #include "devicedb/PlaylistList.h"
 #include "devicedb/Track.h"
-#include "itdbwriter/ItdbWriter.h"
 #include "trackselection/TrackCheckMap.h"
 #include "trackselection/TrackSortProxy.h"
 #include "trackselection/TrackTableModel.h"
@@ -20,76 +21,14 @@
 #include <QStandardItemModel>
 #include <QTableView>
 
-#include <sys/resource.h>
-
-#include <chrono>
 #include <cstdio>
-#include <functional>
 
-namespace w = itdbwriter;
-
-namespace {
-
-constexpr int kTracks = 100000;
-constexpr int kPlaylistTracks = 20000;
-
-long peakMemoryKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-double timeMs(const std::function<void()> &step)
-{
-    const auto start = std::chrono::steady_clock::now();
-    step();
-    QApplication::processEvents();  // let the view lay out and paint what changed
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-void report(const char *what, double ms)
-{
-    std::printf("%-44s %9.1f ms   peak %7ld KiB\n", what, ms, peakMemoryKiB());
-    std::fflush(stdout);
-}
-
-w::Bytes hundredThousandTracks()
-{
-    w::DatabaseSpec spec;
-    spec.tracks.reserve(kTracks);
-    const int mediaTypes[] = {1, 1, 1, 1, 1, 1, 2, 4, 8, 64, 6};
-    for (int i = 0; i < kTracks; ++i) {
-        w::TrackSpec track;
-        track.id = i + 1;
-        track.mediaType = mediaTypes[i % 11];
-        track.fileSize = 3'000'000u + std::uint32_t(std::int64_t(i) * 7919 % 9000000);
-        track.lengthMs = 120'000u + std::uint32_t(std::int64_t(i) * 104729 % 300000);
-        track.rating = std::uint8_t((i % 6) * 20);
-        track.playCount = i * 31 % 500;
-        track.texts = {{1, "Title " + std::to_string(std::int64_t(i) * 48271 % kTracks)},
-                       {2, ":iPod_Control:Music:F00:T" + std::to_string(i) + ".mp3"},
-                       {3, "Album " + std::to_string(i / 12)},
-                       {4, "Artist " + std::to_string(std::int64_t(i) * 16807 % 4000)},
-                       {5, "Genre " + std::to_string(i % 40)}};
-        spec.tracks.push_back(std::move(track));
-    }
-    w::PlaylistSpec master{.name = "iPod", .master = 1};
-    w::PlaylistSpec big{.name = "Twenty thousand"};
-    for (int i = 0; i < kTracks; ++i)
-        master.trackIds.push_back(i + 1);
-    for (int i = 0; i < kPlaylistTracks; ++i)
-        big.trackIds.push_back(kTracks - i * 5);
-    spec.playlists = {master, big};
-    return w::buildDatabase(spec);
-}
-
-} // namespace
+using namespace benchdevice;
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const w::Bytes bytes = hundredThousandTracks();
+    const itdbwriter::Bytes bytes = hundredThousandTracks();
     auto read = MusicDatabase::FromBytes(std::as_bytes(std::span(bytes)), false);
     if (!read.ok()) {
         std::fprintf(stderr, "the written database did not read back\n");
