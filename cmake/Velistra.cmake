@@ -1,5 +1,10 @@
 # Helpers every subsystem folder uses, so flags and test settings live in one place.
 
+if(VELISTRA_SANITIZE OR VELISTRA_FUZZ)
+  # Checked builds optimise lightly, whatever the build type: the tests and fuzzers run several
+  # times faster than at -O0, and the sanitizers' reports keep their lines.
+  add_compile_options(-O1 -g)
+endif()
 if(VELISTRA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
