@@ -112,7 +112,7 @@ std::string ProgramVersion::text() const
 {
     std::string out = std::to_string(major) + "." + std::to_string(minor);
     if (bug != 0)
-        out += "." + std::to_string(bug);
+        out.append(".").append(std::to_string(bug));
     return out + stageText(stage) + std::to_string(build);
 }
 

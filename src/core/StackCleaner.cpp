@@ -163,7 +163,7 @@ std::vector<std::string> ParseParams(std::string_view codes)
     }
     for (const auto &[index, dimensions] : arrayNotes)
         if (index < texts.size())
-            texts[index] += "(" + std::string(dimensions > 1 ? dimensions - 1 : 0, ',') + ")";
+            texts[index].append("(").append(dimensions > 1 ? dimensions - 1 : 0, ',').append(")");
     for (const std::size_t index : byrefNotes)
         if (index < texts.size())
             texts[index] = "byref " + texts[index];

@@ -158,7 +158,7 @@ std::string iPhone::FullPath(const std::string &dir, const std::string &path)
         }
         taken.push_back(piece);
     }
-    return "/" + text::join(taken, "/");
+    return std::string("/").append(text::join(taken, "/"));
 }
 
 platform::Result<iPhoneFileInfo> iPhone::GetFileInfo(const std::string &path)

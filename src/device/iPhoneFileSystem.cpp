@@ -11,7 +11,7 @@ iPhoneFileSystem::iPhoneFileSystem(std::shared_ptr<iPhone> phone, std::string na
                        std::move(artworkFolderPath), std::move(photoFolderPath)),
       _phone(std::move(phone))
 {
-    DriveLetter = "/";
+    DriveLetter = '/';
 }
 
 platform::Result<void> iPhoneFileSystem::CopyFileFromDevice(const std::string &devicePath,

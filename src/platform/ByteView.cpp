@@ -98,6 +98,8 @@ void ByteWriter::u32be(std::uint32_t v) { put(m_bytes, v, false); }
 void ByteWriter::u64be(std::uint64_t v) { put(m_bytes, v, false); }
 void ByteWriter::f64be(double v) { put(m_bytes, std::bit_cast<std::uint64_t>(v), false); }
 
+void ByteWriter::text(const std::string &s) { m_bytes.insert(m_bytes.end(), s.begin(), s.end()); }
+
 void ByteWriter::patchU32le(std::size_t offset, std::uint32_t v)
 {
     for (std::size_t i = 0; i < 4; ++i)

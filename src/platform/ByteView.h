@@ -87,7 +87,7 @@ public:
     void u64be(std::uint64_t v);
     void f64be(double v);
     void bytes(std::span<const std::uint8_t> data) { m_bytes.insert(m_bytes.end(), data.begin(), data.end()); }
-    void text(const std::string &s) { m_bytes.insert(m_bytes.end(), s.begin(), s.end()); }
+    void text(const std::string &s);
     void zeros(std::size_t count) { m_bytes.insert(m_bytes.end(), count, 0); }
     // Overwrites four bytes already written (a length known only at the end).
     void patchU32le(std::size_t offset, std::uint32_t v);

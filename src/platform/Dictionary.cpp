@@ -97,7 +97,7 @@ std::string Variant::toString() const
                               std::snprintf(buffer, sizeof buffer, "&h%02X%02X%02X", v.red, v.green, v.blue);
                               return std::string(buffer);
                           },
-                          [](const Bytes &v) { return "<" + std::to_string(v.size()) + " bytes>"; },
+                          [](const Bytes &v) { return std::string("<").append(std::to_string(v.size())).append(" bytes>"); },
                           [](const DictionaryPtr &v) {
                               return v ? "<dictionary of " + std::to_string(v->count()) + ">" : std::string("nil");
                           },

@@ -67,7 +67,8 @@ void putLE(std::vector<std::uint8_t> &out, std::uint32_t value, int bytes)
 
 void putTag(std::vector<std::uint8_t> &out, const char *tag)
 {
-    out.insert(out.end(), tag, tag + 4);
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(tag[i]));
 }
 
 platform::Error refused(const std::string &what, const fs::path &folder)

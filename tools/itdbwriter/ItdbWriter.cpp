@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace itdbwriter {
@@ -61,12 +62,12 @@ Bytes utf16le(const std::string &utf8)
 
 Bytes dataObject(std::int32_t type, const Bytes &body)
 {
-    Bytes b(24, 0);
+    Bytes b(24 + body.size(), 0);
     b[0] = 'm'; b[1] = 'h'; b[2] = 'o'; b[3] = 'd';
     putU32(b, 4, 24);
-    putU32(b, 8, static_cast<std::uint32_t>(24 + body.size()));
+    putU32(b, 8, static_cast<std::uint32_t>(b.size()));
     putU32(b, 12, static_cast<std::uint32_t>(type));
-    appendBytes(b, body);
+    std::copy(body.begin(), body.end(), b.begin() + 24);
     return b;
 }
 
