@@ -18,12 +18,14 @@ add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 add_compile_options(-fno-omit-frame-pointer)
 add_link_options(-rdynamic)
 
-# velistra_library(NAME SOURCES ... [LINK ...]): one static library per subsystem.
+# velistra_library(NAME SOURCES ... [LINK ...] [PRIVATE_LINK ...]): one static library per
+# subsystem. LINK names what the library's headers include (its users compile against it too);
+# PRIVATE_LINK what only its sources use (still linked into every program that uses the library).
 function(velistra_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINK;PRIVATE_LINK" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(${name} PUBLIC ${ARG_LINK})
+  target_link_libraries(${name} PUBLIC ${ARG_LINK} PRIVATE ${ARG_PRIVATE_LINK})
 endfunction()
 
 # velistra_test(NAME SOURCES ... [LINK ...] [EVENTLOOP] [GUI]): a GoogleTest program registered
