@@ -14,6 +14,7 @@
 #include "trackselection/TrackTotals.h"
 
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
@@ -49,7 +50,10 @@ public:
         cell.state &= ~QStyle::State_Selected;
         if (selected) {
             painter->fillRect(option.rect, QColor(m_view->hasFocus() ? kSelectedFocused : kSelectedUnfocused));
-            cell.palette.setColor(QPalette::Text, Qt::white);
+            // The check box keeps its own colours: its mark is drawn in the text colour on the
+            // box's own light ground.
+            if (index.column() != TrackTableModel::CheckColumn)
+                cell.palette.setColor(QPalette::Text, Qt::white);
         } else if (index.row() % 2 == 0) {
             painter->fillRect(option.rect, QColor(kStripe));
             cell.palette.setColor(QPalette::Text, Qt::black);
@@ -159,14 +163,16 @@ winAdvanced::winAdvanced(pages::PageSettings settings) : m_settings(std::move(se
             [this](const SourceListItemPtr &item) { ui::guard([&] { sourceList_SelectedItem(item); }); });
     connect(header, &QHeaderView::sectionClicked, this,
             [this](int column) { ui::guard([&] { Listbox1_HeaderPressed(column); }); });
+    // Only a drag on a column's edge makes the widths the user's; the header also resizes
+    // sections itself (a new model, a new font).
     connect(header, &QHeaderView::sectionResized, this, [this] {
-        if (!m_fittingColumns)
+        if (!m_fittingColumns && (QGuiApplication::mouseButtons() & Qt::LeftButton))
             m_columnsSetByUser = true;
     });
     connect(m_model, &TrackTableModel::ChecksChanged, this, [this] { DisplaySizeOfFilesSelected(); });
 
+    Listbox1->viewport()->installEventFilter(this);
     resize(kWidth, kHeight);
-    FitColumns();
 }
 
 winAdvanced::~winAdvanced() = default;
@@ -328,25 +334,41 @@ PlaylistArray winAdvanced::ReturnPlaylistsToCopy(const TrackArray &tracks) const
     return trackselection::ReturnPlaylistsToCopy(miPod->Playlists()->Playlists(), tracks);
 }
 
-void winAdvanced::resizeEvent(QResizeEvent *event)
+bool winAdvanced::eventFilter(QObject *watched, QEvent *event)
 {
-    HelperWindowHVX::resizeEvent(event);
-    FitColumns();
+    if (watched == Listbox1->viewport() && event->type() == QEvent::Resize)
+        FitColumns();
+    return HelperWindowHVX::eventFilter(watched, event);
 }
 
 void winAdvanced::FitColumns()
 {
     if (m_columnsSetByUser)
         return;
-    // The three text columns take 22% of the list's width each, narrowed when the list is too
-    // small for all nine columns, so the Plays column never falls off the right edge.
-    const int width = Listbox1->viewport()->width();
+    // The fixed widths were drawn for a narrower face than the fallbacks here, so a column is
+    // widened to what its header and its usual text need ("888.88 MB"); the three text columns
+    // take 22% of the list's width each, narrowed when the list is too small for all nine, so
+    // the Plays column never falls off the right edge.
+    const QFontMetrics cells(Listbox1->font());
+    const QFontMetrics headers(Listbox1->horizontalHeader()->font());
+    const int padding = 2 * Listbox1->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, Listbox1) + 4;
+    int widths[TrackTableModel::ColumnCount];
     int fixed = 0;
-    for (int w : kColumnWidths)
-        fixed += w;
-    const int share = std::max(20, std::min(width * kShareOfWidthPercent / 100, (width - fixed) / 3));
+    for (int column = 0; column < TrackTableModel::ColumnCount; ++column) {
+        int width = kColumnWidths[column];
+        if (column >= TrackTableModel::SizeColumn) {
+            const QString title = m_model->headerData(column, Qt::Horizontal).toString();
+            width = std::max(width, headers.horizontalAdvance(title) + padding);
+            if (column == TrackTableModel::SizeColumn)
+                width = std::max(width, cells.horizontalAdvance(QStringLiteral("888.88 MB")) + padding);
+        }
+        widths[column] = width;
+        fixed += width;
+    }
+    const int available = Listbox1->viewport()->width();
+    const int share = std::max(40, std::min(available * kShareOfWidthPercent / 100, (available - fixed) / 3));
     m_fittingColumns = true;
     for (int column = 0; column < TrackTableModel::ColumnCount; ++column)
-        Listbox1->setColumnWidth(column, kColumnWidths[column] ? kColumnWidths[column] : share);
+        Listbox1->setColumnWidth(column, kColumnWidths[column] ? widths[column] : share);
     m_fittingColumns = false;
 }

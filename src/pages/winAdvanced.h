@@ -65,7 +65,7 @@ public:
     QFrame *Line1 = nullptr, *Rectangle1 = nullptr;
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void AddLibrarySection();

@@ -199,6 +199,13 @@ TEST_F(AdvancedPage, TheModePageLeadsHereAndBackReturns)
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->Device(), device);
     EXPECT_EQ(MainWindowHVX::instance().contentArea()->size(), QSize(winAdvanced::kWidth, winAdvanced::kHeight));
+    // All nine columns fit the list, the text columns with room to read.
+    const QTableView *list = page->Listbox1;
+    int columnsWidth = 0;
+    for (int column = 0; column < TrackTableModel::ColumnCount; ++column)
+        columnsWidth += list->columnWidth(column);
+    EXPECT_LE(columnsWidth, list->viewport()->width());
+    EXPECT_GE(list->columnWidth(TrackTableModel::NameColumn), list->viewport()->width() / 6);
     ASSERT_NE(item("tbrSelect"), nullptr);
     item("tbrBack")->trigger();
     EXPECT_EQ(MainWindowHVX::instance().topPage(), mode);
