@@ -7,11 +7,9 @@
 //
 //   devicedb_bench [tracks ...]      default: 50000
 
+#include "support/ChildProcess.h"
+
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,44 +19,9 @@
 #include <string>
 #include <vector>
 
-extern char **environ;
-
 namespace {
 
 constexpr int Runs = 7;
-
-struct Sample {
-    double ms = 0;
-    double peakMb = 0;
-};
-
-// Runs argv to the end with its output thrown away; exits when it fails.
-Sample runOnce(const std::vector<std::string> &argv)
-{
-    std::vector<char *> args;
-    for (const auto &a : argv)
-        args.push_back(const_cast<char *>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
-        std::fprintf(stderr, "cannot start %s\n", args[0]);
-        std::exit(1);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s failed\n", args[0]);
-        std::exit(1);
-    }
-    return {std::chrono::duration<double, std::milli>(elapsed).count(), usage.ru_maxrss / 1024.0};
-}
 
 double median(std::vector<double> values)
 {
@@ -82,11 +45,11 @@ int main(int argc, char **argv)
     std::printf("%-8s %8s | %9s %9s | %9s %9s | %6s %6s\n", "tracks", "file MB", "ours ms", "ours MB", "gpod ms",
                 "gpod MB", "time", "memory");
     for (int count : sizes) {
-        runOnce({GPOD_BENCH_PEER, "write", std::to_string(count), file});
+        bench::runChild({GPOD_BENCH_PEER, "write", std::to_string(count), file});
         std::vector<double> oursMs, oursMb, gpodMs, gpodMb;
         for (int i = 0; i <= Runs; ++i) {  // the first pair warms the page cache and is not counted
-            const Sample ours = runOnce({ITDBDUMP, file});
-            const Sample gpod = runOnce({GPOD_BENCH_PEER, "dump", file});
+            const bench::ChildSample ours = bench::runChild({ITDBDUMP, file});
+            const bench::ChildSample gpod = bench::runChild({GPOD_BENCH_PEER, "dump", file});
             if (i == 0)
                 continue;
             oursMs.push_back(ours.ms);
