@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFrame>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -274,6 +275,25 @@ TEST_F(MainWindow, EveryPageGetsExactlyItsOwnSizeBothWays)
         window->Pop();  // the last page: the window closes
         EXPECT_EQ(window->pageCount(), 0u);
         window->show();
+    }
+}
+
+// The first road of a run: a page without a toolbar (the licence), then pages with one; each
+// page's content area is exactly its size, the toolbar and the menu bar taking their own room.
+TEST_F(MainWindow, TheToolbarThatAppearsTakesItsOwnRoom)
+{
+    window->menuBar()->addMenu("File");
+    window->show();
+    auto *licence = new Page({455, 477}, {});
+    licence->Show(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(content(), QSize(455, 477));
+    for (const QSize size : {QSize(326, 381), QSize(600, 219), QSize(326, 381)}) {
+        auto *page = new Page(size, {"tbrNext"});
+        page->Show(true);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(window->MainToolbar()->isVisible());
+        EXPECT_EQ(content(), size);
     }
 }
 

@@ -141,8 +141,12 @@ QSize MainWindowHVX::chrome()
     // show it now so that the size measured below already has room for it.
     if (QWidget *menu = menuWidget(); menu && menu->isHidden() && !menu->testAttribute(Qt::WA_WState_ExplicitShowHide))
         menu->show();
-    if (layout())
+    // A toolbar shown again (after a page without one) asks for its room only through a posted
+    // layout request; measure with the layout redone now, or the page comes up that much short.
+    if (layout()) {
+        layout()->invalidate();
         layout()->activate();
+    }
     // Before the first layout the content area still has Qt's default size; then there is
     // nothing to add yet.
     const QSize extra = size() - m_content->size();
