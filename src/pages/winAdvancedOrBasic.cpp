@@ -43,12 +43,16 @@ winAdvancedOrBasic::winAdvancedOrBasic(pages::PageSettings settings) : m_setting
     PictureButton2 = pictureButton(this, "PictureButton2", QStringLiteral("Advanced"), QStringLiteral("gear"));
     StaticText1 = boldLabel(this, "StaticText1", QStringLiteral("Recommended for most users"), 15);
     StaticText2 = boldLabel(this, "StaticText2", QStringLiteral("Recommended for experienced users"), 15);
+    // Half the page is narrower than the advice in some desktop fonts: it wraps under its
+    // button rather than being cut at both ends.
+    for (QLabel *advice : {StaticText1, StaticText2})
+        advice->setWordWrap(true);
     // Title across the top; each button centred in its half with its advice under it.
     layout->add(StaticText3, QRect(0, 20, kWidth, 30), controls::kLockTopLeft);
     layout->add(PictureButton1, QRect(100, 75, 100, 60), controls::kLockTopLeft);
     layout->add(PictureButton2, QRect(400, 75, 100, 60), controls::kLockTopLeft);
-    layout->add(StaticText1, QRect(0, 150, 300, 24), controls::kLockTopLeft);
-    layout->add(StaticText2, QRect(300, 150, 300, 24), controls::kLockTopLeft);
+    layout->add(StaticText1, QRect(0, 150, 300, 44), controls::kLockTopLeft);
+    layout->add(StaticText2, QRect(300, 150, 300, 44), controls::kLockTopLeft);
     connect(PictureButton1, &QPushButton::clicked, this, [this] { ui::guard([this] { PictureButton1_Action(); }); });
     connect(PictureButton2, &QPushButton::clicked, this, [this] { ui::guard([this] { PictureButton2_Action(); }); });
     setDefaultButton(PictureButton1);

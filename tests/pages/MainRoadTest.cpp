@@ -304,6 +304,25 @@ TEST(MainRoad, ImportToITunesFillsTheStandInLibrary)
     itunes::installScriptHost(nullptr);
 }
 
+// The mode page's texts are whole in the desktop's own font, none cut at an edge.
+TEST(ModePage, EveryLabelShowsItsWholeText)
+{
+    winAdvancedOrBasic page{pages::PageSettings{}};
+    page.show();
+    const QList<QLabel *> labels = page.findChildren<QLabel *>();
+    ASSERT_EQ(labels.size(), 3);
+    for (const QLabel *label : labels) {
+        SCOPED_TRACE(label->text().toStdString());
+        const QRect room = label->contentsRect();
+        const QRect needed = QFontMetrics(label->font())
+                                 .boundingRect(room, int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0),
+                                               label->text());
+        EXPECT_TRUE(room.contains(needed)) << "needs " << needed.width() << "x" << needed.height() << " in "
+                                           << room.width() << "x" << room.height();
+        EXPECT_TRUE(page.rect().contains(label->geometry()));
+    }
+}
+
 // The device page over the simulated handheld backend, with no iPod mounted.
 class DevicePageWithHandhelds : public ::testing::Test {
 protected:
