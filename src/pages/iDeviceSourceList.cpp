@@ -48,9 +48,11 @@ public:
             font.setPixelSize(iDeviceSourceList::kTextPixelSize * 8 / 10);
             painter->setFont(font);
             const bool unavailable = index.data(kUnavailableRole).toBool();
-            painter->setPen(selected      ? QColor(Qt::white)
-                            : unavailable ? option.palette.color(QPalette::Disabled, QPalette::Text)
-                                          : option.palette.color(QPalette::Text));
+            const QColor text = option.palette.color(QPalette::Text);
+            // Greyed half-way to the row's background: plainly set apart, still easy to read.
+            const QColor greyed((text.red() + kRowBackground.red()) / 2, (text.green() + kRowBackground.green()) / 2,
+                                (text.blue() + kRowBackground.blue()) / 2);
+            painter->setPen(selected ? QColor(Qt::white) : unavailable ? greyed : text);
             const QIcon picture = index.data(Qt::DecorationRole).value<QIcon>();
             picture.paint(painter, QRect(cell.left() + kPictureX, cell.top() + kPictureY, kPicturePixels,
                                          kPicturePixels));
@@ -105,7 +107,9 @@ void iDeviceSourceList::AddDevice(const std::string &name, const QIcon &picture,
     if (const auto *handheld = std::get_if<std::shared_ptr<iPhone>>(&mValues.back());
         handheld && *handheld && !(*handheld)->IsConnected()) {
         row->setData(kUnavailableRole, true);
-        row->setToolTip(QString::fromStdString((*handheld)->ConnectionProblem()));
+        // As a paragraph, so the tooltip wraps instead of running off the screen.
+        row->setToolTip(QStringLiteral("<p>%1</p>")
+                            .arg(QString::fromStdString((*handheld)->ConnectionProblem()).toHtmlEscaped()));
     }
 }
 
