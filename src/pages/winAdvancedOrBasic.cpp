@@ -45,8 +45,10 @@ winAdvancedOrBasic::winAdvancedOrBasic(pages::PageSettings settings) : m_setting
     StaticText2 = boldLabel(this, "StaticText2", QStringLiteral("Recommended for experienced users"), 15);
     // Half the page is narrower than the advice in some desktop fonts: it wraps under its
     // button rather than being cut at both ends.
-    for (QLabel *advice : {StaticText1, StaticText2})
+    for (QLabel *advice : {StaticText1, StaticText2}) {
         advice->setWordWrap(true);
+        advice->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    }
     // Title across the top; each button centred in its half with its advice under it.
     layout->add(StaticText3, QRect(0, 20, kWidth, 30), controls::kLockTopLeft);
     layout->add(PictureButton1, QRect(100, 75, 100, 60), controls::kLockTopLeft);
