@@ -115,6 +115,9 @@ private:
     // last part names. Refuses to pass through a link or a non-folder.
     platform::Result<platform::FolderItem> _Combine(const platform::FolderItem &folder,
                                                     const std::string &relativePath);
+    // Makes folder where missing (recorded as made by this run); a real folder already there
+    // will do, a link or a file in the way is Refused.
+    platform::Result<void> MakeFolder(const platform::FolderItem &folder);
     // Whether the folder's file system takes any character but "/" and NUL in a name.
     static bool HoldsAnyName(const platform::FolderItem &folder);
     platform::Result<void> CopyBytes(const std::string &devicePath, const platform::FolderItem &target);

@@ -207,6 +207,29 @@ bool iPodFileExporter::HoldsAnyName(const FolderItem &folder)
     return true;
 }
 
+platform::Result<void> iPodFileExporter::MakeFolder(const FolderItem &folder)
+{
+    struct stat st {};
+    if (::lstat(folder.path().c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return {};
+        // A link could lead the copy anywhere; a file in the way is the user's.
+        return platform::makeError(Error::Code::Refused, "in the way of a folder (a link or a file)",
+                                   folder.absolutePath());
+    }
+    if (errno != ENOENT)
+        return platform::makeError(Error::Code::Io, std::strerror(errno), folder.absolutePath());
+    if (::mkdir(folder.path().c_str(), 0777) == 0) {
+        _createdFolders.push_back(folder);
+        return {};
+    }
+    const int err = errno;
+    if (err == EEXIST && folder.isDirectory())
+        return {};  // made meanwhile by someone else
+    return platform::makeError(Error::Code::Io, std::string("cannot create folder: ") + std::strerror(err),
+                               folder.absolutePath());
+}
+
 platform::Result<FolderItem> iPodFileExporter::_Combine(const FolderItem &folder, const std::string &relativePath)
 {
     const std::vector<std::string> parts = text::split(relativePath, ":");
@@ -216,28 +239,10 @@ platform::Result<FolderItem> iPodFileExporter::_Combine(const FolderItem &folder
         if (next.isNull())
             return platform::makeError(Error::Code::Refused, "not a single folder name", parts[i]);
         // A folder this run has made or looked at stays looked at: an album's tracks share it.
-        if (!_checkedFolders.insert(next.path().native()).second) {
-            current = next;
-            continue;
-        }
-        struct stat st {};
-        if (::lstat(next.path().c_str(), &st) != 0) {
-            if (errno != ENOENT) {
-                _checkedFolders.erase(next.path().native());
-                return platform::makeError(Error::Code::Io, std::strerror(errno), next.absolutePath());
-            }
-            if (::mkdir(next.path().c_str(), 0777) == 0) {
-                _createdFolders.push_back(next);
-            } else if (errno != EEXIST || !next.isDirectory()) {
-                _checkedFolders.erase(next.path().native());
-                return platform::makeError(
-                    Error::Code::Io, std::string("cannot create folder: ") + std::strerror(errno), next.absolutePath());
-            }
-        } else if (!S_ISDIR(st.st_mode)) {
-            // A link could lead the copy anywhere; a file in the way is the user's.
-            _checkedFolders.erase(next.path().native());
-            return platform::makeError(Error::Code::Refused, "in the way of a folder (a link or a file)",
-                                       next.absolutePath());
+        if (_checkedFolders.count(next.path().native()) == 0) {
+            if (auto made = MakeFolder(next); !made)
+                return made.error();
+            _checkedFolders.insert(next.path().native());
         }
         current = next;
     }

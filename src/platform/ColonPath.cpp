@@ -61,7 +61,9 @@ Result<std::optional<std::string>> findEntry(int folder, const std::string &name
     if (errno != ENOENT && errno != ENAMETOOLONG)
         return systemFailure("cannot look up", where / name, errno);
 
-    const UniqueDir dir = openDirectoryStream(UniqueFd(::dup(folder)));
+    // A description of its own (not a dup, which shares the read position with the folder a
+    // cache may hand to another thread).
+    const UniqueDir dir = openDirectoryStream(UniqueFd(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
     if (!dir)
         return systemFailure("cannot list", where, errno);
     std::optional<std::string> found;

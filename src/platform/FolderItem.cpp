@@ -189,14 +189,22 @@ std::string temporaryStem(std::string name)
     name.resize(cut);
     return name;
 }
-} // namespace
 
-namespace {
-// Temporary names need only differ from each other; O_EXCL guards against any clash.
-std::uint32_t temporarySuffix()
+// The folder a destination lies in.
+fs::path folderOf(const FolderItem &destination)
+{
+    const fs::path dir = destination.path().parent_path();
+    return dir.empty() ? fs::path(".") : dir;
+}
+
+// A hidden temporary name beside destination: ".name.xxxxxxxx.part". Names need only differ
+// from each other; whoever takes one does so with O_EXCL or link, which never replace.
+fs::path hiddenName(const FolderItem &destination)
 {
     thread_local std::mt19937 generator{std::random_device{}()};
-    return static_cast<std::uint32_t>(generator());
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".%08x.part", static_cast<std::uint32_t>(generator()));
+    return folderOf(destination) / ("." + temporaryStem(destination.name()) + suffix);
 }
 
 // Unnamed files are linked in through /proc/self/fd, which a container may not have.
@@ -209,7 +217,7 @@ bool canLinkUnnamed()
 
 TemporaryFileBeside::TemporaryFileBeside(const FolderItem &destination, Naming naming) : m_destination(destination)
 {
-    const fs::path dir = destination.path().parent_path().empty() ? fs::path(".") : destination.path().parent_path();
+    const fs::path dir = folderOf(destination);
     if (naming == Naming::Unnamed && canLinkUnnamed()) {
         m_fd.reset(::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
         if (m_fd.valid())
@@ -217,17 +225,14 @@ TemporaryFileBeside::TemporaryFileBeside(const FolderItem &destination, Naming n
         // EOPNOTSUPP (or EISDIR on old kernels): this file system names every file. Any other
         // refusal comes back from the hidden file too.
     }
-    if (!openHidden(dir))
+    if (!openHidden())
         m_error = ioError("cannot create temporary file", dir);
 }
 
-bool TemporaryFileBeside::openHidden(const fs::path &dir)
+bool TemporaryFileBeside::openHidden()
 {
-    const std::string stem = temporaryStem(m_destination.name());
     for (int attempt = 0; attempt < 16; ++attempt) {
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".%08x.part", temporarySuffix());
-        const fs::path candidate = dir / ("." + stem + suffix);
+        const fs::path candidate = hiddenName(m_destination);
         m_fd.reset(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
         if (m_fd.valid()) {
             m_temp = FolderItem(candidate);
@@ -272,12 +277,8 @@ Result<void> TemporaryFileBeside::commitUnnamed(bool replace)
     if (replace) {
         // A link never replaces; link under a hidden name first and rename that over the
         // destination.
-        const fs::path dir = to.parent_path().empty() ? fs::path(".") : to.parent_path();
-        const std::string stem = temporaryStem(m_destination.name());
         for (int attempt = 0; attempt < 16 && m_temp.isNull(); ++attempt) {
-            char suffix[32];
-            std::snprintf(suffix, sizeof suffix, ".%08x.part", temporarySuffix());
-            const fs::path candidate = dir / ("." + stem + suffix);
+            const fs::path candidate = hiddenName(m_destination);
             if (::linkat(AT_FDCWD, self, AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0)
                 m_temp = FolderItem(candidate);
             else if (errno != EEXIST)

@@ -103,7 +103,7 @@ public:
     const Error &openError() const { return m_error; }
 
 private:
-    bool openHidden(const std::filesystem::path &dir);
+    bool openHidden();
     Result<void> commitUnnamed(bool replace);
 
     FolderItem m_destination;

@@ -12,6 +12,7 @@
 #include "pages/CopyStart.h"
 #include "pages/winAdvanced.h"
 #include "pages/winAdvancedOrBasic.h"
+#include "support/ModelIds.h"
 #include "support/TestFiles.h"
 #include "trackselection/TrackTableModel.h"
 
@@ -29,6 +30,9 @@ namespace fs = std::filesystem;
 namespace w = itdbwriter;
 
 namespace {
+
+using support::ids;
+using support::names;
 
 constexpr int kCheck = TrackTableModel::CheckColumn;
 
@@ -172,22 +176,6 @@ protected:
     std::shared_ptr<iPod> device;
     std::size_t pagesBefore = 0;
 };
-
-std::vector<int> ids(const TrackArray &tracks)
-{
-    std::vector<int> out;
-    for (const auto &t : tracks)
-        out.push_back(t->Id());
-    return out;
-}
-
-std::vector<std::string> names(const PlaylistArray &playlists)
-{
-    std::vector<std::string> out;
-    for (const auto &p : playlists)
-        out.push_back(p->Name());
-    return out;
-}
 
 TEST_F(AdvancedPage, TheModePageLeadsHereAndBackReturns)
 {

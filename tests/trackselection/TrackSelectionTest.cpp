@@ -11,6 +11,8 @@
 #include "trackselection/TrackTableModel.h"
 #include "trackselection/TrackTotals.h"
 
+#include "support/ModelIds.h"
+
 #include <gtest/gtest.h>
 
 namespace w = itdbwriter;
@@ -18,28 +20,15 @@ using namespace trackselection;
 
 namespace {
 
+using support::ids;
+using support::names;
+
 std::unique_ptr<MusicDatabase> database(const w::DatabaseSpec &spec)
 {
     const auto bytes = w::buildDatabase(spec);
     auto db = MusicDatabase::FromBytes(std::as_bytes(std::span(bytes)), false);
     EXPECT_TRUE(db.ok());
     return std::move(db).value();
-}
-
-std::vector<int> ids(const TrackArray &tracks)
-{
-    std::vector<int> out;
-    for (const auto &t : tracks)
-        out.push_back(t->Id());
-    return out;
-}
-
-std::vector<std::string> names(const PlaylistArray &playlists)
-{
-    std::vector<std::string> out;
-    for (const auto &p : playlists)
-        out.push_back(p->Name());
-    return out;
 }
 
 // The rows of the proxy as track ids, in view order.
