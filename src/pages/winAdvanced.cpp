@@ -16,6 +16,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -59,6 +60,22 @@ public:
             cell.palette.setColor(QPalette::Text, Qt::black);
         }
         QStyledItemDelegate::paint(painter, cell, index);
+    }
+
+    // Space (or Select) marks the current row whichever of its cells has the keyboard, as a
+    // click on its check box does: the row is what is selected.
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override
+    {
+        if (event->type() == QEvent::KeyPress && index.column() != TrackTableModel::CheckColumn) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Space || key == Qt::Key_Select) {
+                const QModelIndex check = index.siblingAtColumn(TrackTableModel::CheckColumn);
+                const bool checked = check.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+                return model->setData(check, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+            }
+        }
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
     }
 
 private:

@@ -232,6 +232,19 @@ TEST_F(AdvancedPage, ATrackOfTwoKindsHasOneMarkUnderBoth)
     EXPECT_EQ(shownChecks(*page), (std::vector<bool>{false}));
 }
 
+TEST_F(AdvancedPage, SpaceMarksTheSelectedRowFromAnyOfItsCells)
+{
+    winAdvanced *page = open();
+    // A click on a title leaves the keyboard on that cell, not on the check box.
+    page->Listbox1->setFocus();
+    page->Listbox1->setCurrentIndex(page->Listbox1->model()->index(1, TrackTableModel::NameColumn));
+    QTest::keyClick(page->Listbox1, Qt::Key_Space);
+    EXPECT_EQ(shownChecks(*page), (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(page->StaticText1->text(), "3 files selected to copy or import containing 11.7 MB");
+    QTest::keyClick(page->Listbox1, Qt::Key_Space);
+    EXPECT_EQ(shownChecks(*page), (std::vector<bool>{true, true, true}));
+}
+
 TEST_F(AdvancedPage, SelectAllOnAPlaylistChecksTheWholeDevice)
 {
     winAdvanced *page = open();
