@@ -79,7 +79,6 @@ int main(int argc, char **argv)
     std::printf("one screenful (220 x 600, 24 rows), best of %d runs of %d paints\n", kRuns, kPaintsPerRun);
     std::printf("items   build (s)   paint (ms)\n");
     std::printf("   50   %9.4f   %10.3f   (peer)\n", few.buildSeconds, peer * 1e3);
-    std::printf(" 5000   %9.4f   %10.3f   %.2fx the peer's paint time\n", many.buildSeconds, large * 1e3,
-                large / peer);
+    std::printf(" 5000   %9.4f   %10.3f   %.2fx the peer's paint time\n", many.buildSeconds, large * 1e3, large / peer);
     return 0;
 }

@@ -45,7 +45,7 @@ struct Fixture {
         for (auto &b : block)
             b = static_cast<char>(random());
         for (std::uint64_t written = 0; written < kFileSize; written += block.size()) {
-            block[written / block.size() % block.size()] ^= 1;  // no two blocks alike
+            block[written / block.size() % block.size()] ^= 1; // no two blocks alike
             out.write(block.data(), static_cast<std::streamsize>(block.size()));
         }
     }
@@ -71,8 +71,8 @@ void removeTarget(benchmark::State &state, const fs::path &target)
 void copyWithDevice(benchmark::State &state, const fs::path &target)
 {
     Fixture &f = fixture();
-    StandardFileSystem device(platform::FolderItem(f.volume), "IPod", "ipod_control:iTunes:", "ipod_control:",
-                              "ipod_control:Artwork:", "Photos:");
+    StandardFileSystem device(platform::FolderItem(f.volume), "IPod",
+                              "ipod_control:iTunes:", "ipod_control:", "ipod_control:Artwork:", "Photos:");
     for (auto _ : state) {
         if (!device.CopyFileFromDevice("BENCHPOD:iPod_Control:Music:F00:BIG.m4v", platform::FolderItem(target), {}))
             state.SkipWithError("the copy failed");
@@ -108,7 +108,8 @@ void registerPair(const std::string &road, const fs::path &folder)
         b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)->ReportAggregatesOnly(true)->UseRealTime();
     };
     configure(benchmark::RegisterBenchmark(("cp/" + road).c_str(), copyWithCp, folder / "cp.m4v"));
-    configure(benchmark::RegisterBenchmark(("CopyFileFromDevice/" + road).c_str(), copyWithDevice, folder / "ours.m4v"));
+    configure(
+        benchmark::RegisterBenchmark(("CopyFileFromDevice/" + road).c_str(), copyWithDevice, folder / "ours.m4v"));
 }
 
 class RatioReporter : public benchmark::ConsoleReporter {

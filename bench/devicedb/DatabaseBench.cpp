@@ -47,7 +47,7 @@ int main(int argc, char **argv)
     for (int count : sizes) {
         bench::runChild({GPOD_BENCH_PEER, "write", std::to_string(count), file});
         std::vector<double> oursMs, oursMb, gpodMs, gpodMb;
-        for (int i = 0; i <= Runs; ++i) {  // the first pair warms the page cache and is not counted
+        for (int i = 0; i <= Runs; ++i) { // the first pair warms the page cache and is not counted
             const bench::ChildSample ours = bench::runChild({ITDBDUMP, file});
             const bench::ChildSample gpod = bench::runChild({GPOD_BENCH_PEER, "dump", file});
             if (i == 0)

@@ -11,8 +11,8 @@
 #include <QTemporaryDir>
 
 #include <chrono>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -31,20 +31,20 @@ struct Entry {
     std::string kind;
     int bitRate;
     int ms;
-    int original;  // the song it holds
+    int original; // the song it holds
 };
 
 void write(const std::filesystem::path &path, const std::vector<std::uint8_t> &bytes)
 {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 bool reencode(const std::filesystem::path &from, const std::filesystem::path &to)
 {
     QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-i", QString::fromStdString(from.string()),
-                            "-c:a", "libmp3lame", "-b:a", "128k", QString::fromStdString(to.string())});
+    ffmpeg.start("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-i", QString::fromStdString(from.string()), "-c:a",
+                            "libmp3lame", "-b:a", "128k", QString::fromStdString(to.string())});
     return ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
 }
 
@@ -81,8 +81,8 @@ int main()
         const std::size_t frames = static_cast<std::size_t>(3 * kRate) + (lcg >> 33) % (5 * kRate);
         const auto path = root / ("song " + std::to_string(s) + ".wav");
         write(path, fixtures::songWave(static_cast<std::uint32_t>(s + 1), frames, kRate));
-        entries.push_back({"song " + std::to_string(s), path, "WAV audio file", 256,
-                           static_cast<int>(frames * 1000 / kRate), s});
+        entries.push_back(
+            {"song " + std::to_string(s), path, "WAV audio file", 256, static_cast<int>(frames * 1000 / kRate), s});
     }
     for (int c = 0; c < kCopies; ++c) {
         const Entry &original = entries[static_cast<std::size_t>(c)];

@@ -59,10 +59,11 @@ std::string generateLibrary()
         set(t, "Rating", plist_new_uint(id % 6 * 20));
         set(t, "Persistent ID", plist_new_string(("5A1B2C3D4E" + std::to_string(100000 + id)).c_str()));
         set(t, "Track Type", plist_new_string("File"));
-        set(t, "Location", plist_new_string(("file://localhost/home/ann/Music/iTunes/iTunes%20Media/Music/Artist%20" +
-                                             std::to_string(id % 900) + "/Album%20" + std::to_string(id / 12) +
-                                             "/" + n + "%20Song%20number%20" + n + ".mp3")
-                                                .c_str()));
+        set(t, "Location",
+            plist_new_string(("file://localhost/home/ann/Music/iTunes/iTunes%20Media/Music/Artist%20" +
+                              std::to_string(id % 900) + "/Album%20" + std::to_string(id / 12) + "/" + n +
+                              "%20Song%20number%20" + n + ".mp3")
+                                 .c_str()));
         set(tracks, n.c_str(), t);
     }
     set(root, "Tracks", tracks);
@@ -104,8 +105,8 @@ double bestOf(const std::function<void()> &fn)
 double plistlibSeconds(const std::string &path)
 {
     QProcess python;
-    python.start(VELISTRA_PYTHON, {VELISTRA_BENCH_DIR "/plistlib_load.py", QString::fromStdString(path),
-                                   QString::number(kRuns)});
+    python.start(VELISTRA_PYTHON,
+                 {VELISTRA_BENCH_DIR "/plistlib_load.py", QString::fromStdString(path), QString::number(kRuns)});
     if (!python.waitForFinished(600000) || python.exitCode() != 0) {
         std::fprintf(stderr, "plistlib failed: %s\n", python.readAllStandardError().constData());
         return 0;

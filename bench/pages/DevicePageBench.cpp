@@ -63,8 +63,7 @@ QAction *toolbarItem(const char *name)
 }
 
 // Spins the event loop until pred holds; exits after a minute.
-template <typename Pred>
-void waitFor(Pred pred, const char *what)
+template <typename Pred> void waitFor(Pred pred, const char *what)
 {
     QElapsedTimer waited;
     waited.start();
@@ -97,10 +96,10 @@ double openOnce(winSelectIDevice *page)
         std::fprintf(stderr, "the mode page is not on top\n");
         std::exit(1);
     }
-    QCoreApplication::processEvents();  // lay out and paint the mode page
+    QCoreApplication::processEvents(); // lay out and paint the mode page
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     QObject::disconnect(watch);
-    MainWindowHVX::instance().topPage()->Close();  // Back to the device page for the next run
+    MainWindowHVX::instance().topPage()->Close(); // Back to the device page for the next run
     QCoreApplication::processEvents();
 
     return ms;
@@ -134,7 +133,7 @@ int main(int argc, char **argv)
 
     std::vector<double> ours, peer, peerMb;
     double peakFirst = 0;
-    for (int i = 0; i <= kRuns; ++i) {  // the first pair warms the page cache and is not counted
+    for (int i = 0; i <= kRuns; ++i) { // the first pair warms the page cache and is not counted
         const double ms = openOnce(page);
         if (i == 0)
             peakFirst = peakMb();

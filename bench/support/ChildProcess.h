@@ -2,10 +2,10 @@
 // Runs a peer (or our own tool) as a whole child process for a benchmark: wall time and the
 // child's peak resident size as the kernel reports it (wait4's ru_maxrss). Benchmarks only.
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>

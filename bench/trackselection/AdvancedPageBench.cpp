@@ -91,8 +91,8 @@ int main(int argc, char **argv)
     report("before the device is opened", 0);
     std::shared_ptr<iPod> device;
     report("device opened (database copied and read)", timeMs([&] {
-               auto opened = iPod::CreateiPod(platform::FolderItem(volume),
-                                              platform::FolderItem(volume.parent_path() / "data"));
+               auto opened =
+                   iPod::CreateiPod(platform::FolderItem(volume), platform::FolderItem(volume.parent_path() / "data"));
                if (!opened.ok()) {
                    std::fprintf(stderr, "the device did not open: %s\n", opened.error().message.c_str());
                    std::exit(1);
@@ -154,7 +154,8 @@ int main(int argc, char **argv)
             model.setItem(row, TrackTableModel::CheckColumn, check);
             model.setItem(row, TrackTableModel::NameColumn,
                           new QStandardItem(QStringLiteral("  ") + QString::fromStdString(track.Title())));
-            model.setItem(row, TrackTableModel::ArtistColumn, new QStandardItem(QString::fromStdString(track.Artist())));
+            model.setItem(row, TrackTableModel::ArtistColumn,
+                          new QStandardItem(QString::fromStdString(track.Artist())));
             model.setItem(row, TrackTableModel::AlbumColumn, new QStandardItem(QString::fromStdString(track.Album())));
             model.setItem(row, TrackTableModel::GenreColumn, new QStandardItem(QString::fromStdString(track.Genre())));
             model.setItem(row, TrackTableModel::PlaysColumn, new QStandardItem(QString::number(track.PlayCount())));

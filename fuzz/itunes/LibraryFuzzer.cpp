@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     Values values;
     if (const auto failure = itunes::ScanKeys(text, tokens(), values))
         if (failure->Position < 1 || static_cast<std::size_t>(failure->Position) > size + 1)
-            std::abort();  // a failure must point inside the text
+            std::abort(); // a failure must point inside the text
 
     auto library = itunes::iTunesClass::fromBytes(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
     if (library.ok()) {

@@ -1,6 +1,5 @@
 #include "app/AppHVX.h"
 
-#include "service/logarchive/LogArchive.h"
 #include "app/MenuBar1.h"
 #include "app/ServerLogger.h"
 #include "core/AppHelper.h"
@@ -20,6 +19,7 @@
 #include "service/gui/EulaWindowHVX.h"
 #include "service/gui/FeedbackWindowHVX.h"
 #include "service/gui/VendorHost.h"
+#include "service/logarchive/LogArchive.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -54,9 +54,8 @@ AppHVX::AppHVX(core::AppContext context) : m_context(std::move(context))
     // logger exist still takes the road.
     ui::setUnhandledHandler([this](std::exception_ptr error) { Event_UnhandledException(error); });
     // A sink with window output appends to the one log window, on the GUI thread.
-    core::LogToFileAndWindow::SetWindowAppender([](const std::string &text) {
-        ui::post([text] { winLog::instance().Append(QString::fromStdString(text)); });
-    });
+    core::LogToFileAndWindow::SetWindowAppender(
+        [](const std::string &text) { ui::post([text] { winLog::instance().Append(QString::fromStdString(text)); }); });
 }
 
 AppHVX::~AppHVX()
@@ -208,7 +207,7 @@ void AppHVX::Event_UnhandledException(std::exception_ptr error)
         lines.push_back("No stack is known: the error was not raised by the program's own exceptions.");
     const std::string text = text::join(lines, "\n");
     if (!Logger || !Logger->Log(text))
-        std::fprintf(stderr, "%s\n", text.c_str());  // no log file yet, or it cannot be written
+        std::fprintf(stderr, "%s\n", text.c_str()); // no log file yet, or it cannot be written
     if (ServerLoggerHVX)
         ServerLoggerHVX->LogMessage("UnhandledExceptionHVX", text);
     else
@@ -243,11 +242,11 @@ bool AppHVX::_FeedbackMenuItemHVX_Action()
 
 bool AppHVX::_ExportLogMenuItemHVX_Action()
 {
-    const auto made = LogArchive::exportLogs(LogFolder, platform::desktopFolder(), core::AppHelper::Name(),
-                                             platform::now());
+    const auto made =
+        LogArchive::exportLogs(LogFolder, platform::desktopFolder(), core::AppHelper::Name(), platform::now());
     if (made)
-        showMessage(QString("The log files were saved on your Desktop as \"%1\".")
-                        .arg(QString::fromStdString(made->name())));
+        showMessage(
+            QString("The log files were saved on your Desktop as \"%1\".").arg(QString::fromStdString(made->name())));
     else
         showMessage(QString("The log files could not be saved on your Desktop: %1")
                         .arg(QString::fromStdString(made.error().describe())));

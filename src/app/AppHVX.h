@@ -37,7 +37,7 @@ public:
     const core::AppContext &context() const { return m_context; }
 
     // Settings, filled by the subclass in OpenBefore.
-    std::shared_ptr<core::LogToFileAndWindow> Logger;  // the program log
+    std::shared_ptr<core::LogToFileAndWindow> Logger; // the program log
     platform::FolderItem LogFolder;
     platform::FolderItem BackupFolder;
     QMenuBar *MenuBarHVX = nullptr;

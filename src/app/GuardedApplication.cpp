@@ -13,6 +13,6 @@ bool GuardedApplication::notify(QObject *receiver, QEvent *event)
         return true;
     } catch (...) {
         ui::reportUnhandled(std::current_exception());
-        return true;  // handled: the program goes on
+        return true; // handled: the program goes on
     }
 }

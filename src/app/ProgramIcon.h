@@ -8,4 +8,4 @@ namespace ProgramIcon {
 // The 128 by 128 program picture, drawn once and kept.
 const QPixmap &picture();
 QPixmap draw(int size);
-}
+} // namespace ProgramIcon

@@ -60,7 +60,7 @@ private:
         QLayoutItem *item;
         QRect rect;
         Locks locks;
-        QSize reference;  // the container's size rect is given for
+        QSize reference; // the container's size rect is given for
     };
     void placeNow(const Entry &entry);
     Entry *find(const QWidget *control);

@@ -59,7 +59,7 @@ void StartAnimation(QAction *button, const QString &caption, const QString &help
     Registration *registration = registrationOf(button);
     if (!registration)
         return;
-    delete registration->timer;  // a second start replaces the running animation
+    delete registration->timer; // a second start replaces the running animation
     auto *timer = new AnimatedToolbarTimer(button, registration->frames, registration);
     button->setText(caption);
     if (!helpTag.isEmpty())

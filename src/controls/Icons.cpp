@@ -9,13 +9,27 @@ namespace {
 
 // Our name, then the freedesktop icon name that means the same (empty: none fits).
 constexpr std::pair<const char *, const char *> kIcons[] = {
-    {"device", "multimedia-player"}, {"iphone", "phone"},        {"music", "audio-x-generic"},
-    {"movies", "video-x-generic"},   {"tvshows", "video-display"}, {"podcasts", ""},
-    {"books", ""},                   {"playlist", ""},            {"harddrive", "drive-harddisk"},
-    {"itunes", ""},                  {"star", ""},                {"gear", "emblem-system"},
-    {"leftarrow", "go-previous"},    {"rightarrow", "go-next"},   {"search", "edit-find"},
-    {"close", "window-close"},       {"home", "go-home"},         {"plus", "list-add"},
-    {"minus", "list-remove"},         {"stopsign", "process-stop"}, {"folder", "folder"},
+    {"device", "multimedia-player"},
+    {"iphone", "phone"},
+    {"music", "audio-x-generic"},
+    {"movies", "video-x-generic"},
+    {"tvshows", "video-display"},
+    {"podcasts", ""},
+    {"books", ""},
+    {"playlist", ""},
+    {"harddrive", "drive-harddisk"},
+    {"itunes", ""},
+    {"star", ""},
+    {"gear", "emblem-system"},
+    {"leftarrow", "go-previous"},
+    {"rightarrow", "go-next"},
+    {"search", "edit-find"},
+    {"close", "window-close"},
+    {"home", "go-home"},
+    {"plus", "list-add"},
+    {"minus", "list-remove"},
+    {"stopsign", "process-stop"},
+    {"folder", "folder"},
 };
 
 QString resourcePath(const QString &name)

@@ -20,17 +20,26 @@ constexpr QRgb kTriangle = 0x818F9D;
 constexpr QRgb kSelectedTriangle = 0xE5EEF7;
 constexpr QRgb kHideShowText = 0x727481;
 
-QColor rgb(QRgb value) { return QColor::fromRgb(value); }
+QColor rgb(QRgb value)
+{
+    return QColor::fromRgb(value);
+}
 
-struct Gradient { QRgb top, bottom, line; };
+struct Gradient {
+    QRgb top, bottom, line;
+};
 
 Gradient gradientFor(int style, bool active)
 {
     switch (style) {
-    case 0: return active ? Gradient{0x5B92D5, 0x1C58AE, 0x4580C8} : Gradient{0xB0BED6, 0x8498B6, 0xA2B0CA};
-    case 1: return active ? Gradient{0x5B92D5, 0x1C58AE, 0x4580C8} : Gradient{0xC2C2C2, 0x9B9B9B, 0xA8A8A8};
-    case 2: return active ? Gradient{0xADBBD4, 0x8296B6, 0xA2B0C9} : Gradient{0xBEBEBE, 0x9C9C9C, 0xA8A8A8};
-    default: return {0, 0, 0};
+    case 0:
+        return active ? Gradient{0x5B92D5, 0x1C58AE, 0x4580C8} : Gradient{0xB0BED6, 0x8498B6, 0xA2B0CA};
+    case 1:
+        return active ? Gradient{0x5B92D5, 0x1C58AE, 0x4580C8} : Gradient{0xC2C2C2, 0x9B9B9B, 0xA8A8A8};
+    case 2:
+        return active ? Gradient{0xADBBD4, 0x8296B6, 0xA2B0C9} : Gradient{0xBEBEBE, 0x9C9C9C, 0xA8A8A8};
+    default:
+        return {0, 0, 0};
     }
 }
 
@@ -109,7 +118,9 @@ void TavoSourceList::SetDefaultRowHeight(int height)
 void TavoSourceList::SetScrollBarVertical(bool on)
 {
     m_scrollBarVertical = on;
-    setVerticalScrollBarPolicy(!on ? Qt::ScrollBarAlwaysOff : m_autoHide ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(!on          ? Qt::ScrollBarAlwaysOff
+                               : m_autoHide ? Qt::ScrollBarAsNeeded
+                                            : Qt::ScrollBarAlwaysOn);
 }
 
 void TavoSourceList::SetAutoHideScrollbars(bool on)
@@ -376,10 +387,18 @@ void TavoSourceList::DrawBadge(const TavoSourceListItem &item, QPainter &g, bool
     QRgb text = 0xFFFFFF;
     if (selected) {
         switch (style) {
-        case 0: text = active ? 0x1C58AE : 0x8498B6; break;
-        case 1: text = active ? 0x1C58AE : 0x9B9B9B; break;
-        case 2: text = active ? 0x8296B6 : 0x9C9C9C; break;
-        default: text = 0; break;
+        case 0:
+            text = active ? 0x1C58AE : 0x8498B6;
+            break;
+        case 1:
+            text = active ? 0x1C58AE : 0x9B9B9B;
+            break;
+        case 2:
+            text = active ? 0x8296B6 : 0x9C9C9C;
+            break;
+        default:
+            text = 0;
+            break;
         }
     }
     const QFont font = BadgeFont();
@@ -504,11 +523,21 @@ void TavoSourceList::mouseReleaseEvent(QMouseEvent *event)
 void TavoSourceList::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {
-    case Qt::Key_Up: KeyUp(); break;
-    case Qt::Key_Down: KeyDown(); break;
-    case Qt::Key_Left: KeyLeft(); break;
-    case Qt::Key_Right: KeyRight(); break;
-    default: QAbstractScrollArea::keyPressEvent(event); return;
+    case Qt::Key_Up:
+        KeyUp();
+        break;
+    case Qt::Key_Down:
+        KeyDown();
+        break;
+    case Qt::Key_Left:
+        KeyLeft();
+        break;
+    case Qt::Key_Right:
+        KeyRight();
+        break;
+    default:
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
     }
     ScrollToRow(CurrentRow());
     viewport()->update();

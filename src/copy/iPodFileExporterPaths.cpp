@@ -225,7 +225,7 @@ platform::Result<void> iPodFileExporter::MakeFolder(const FolderItem &folder)
     }
     const int err = errno;
     if (err == EEXIST && folder.isDirectory())
-        return {};  // made meanwhile by someone else
+        return {}; // made meanwhile by someone else
     return platform::makeError(Error::Code::Io, std::string("cannot create folder: ") + std::strerror(err),
                                folder.absolutePath());
 }

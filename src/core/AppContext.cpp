@@ -7,4 +7,4 @@ AppContext AppContext::load()
     return {currentAppIdentity(), platform::Settings::instance()};
 }
 
-}  // namespace core
+} // namespace core

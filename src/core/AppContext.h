@@ -17,4 +17,4 @@ struct AppContext {
     static AppContext load();
 };
 
-}  // namespace core
+} // namespace core

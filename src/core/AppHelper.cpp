@@ -53,4 +53,4 @@ bool IsVersion1LessThanOrEqual(std::string_view version1, std::string_view versi
     return true;
 }
 
-}  // namespace core::AppHelper
+} // namespace core::AppHelper

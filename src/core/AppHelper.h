@@ -26,4 +26,4 @@ platform::Result<platform::FolderItem> CreateApplicationData(const AppIdentity &
 // → 0), compared from the left.
 bool IsVersion1LessThanOrEqual(std::string_view version1, std::string_view version2);
 
-}  // namespace core::AppHelper
+} // namespace core::AppHelper

@@ -11,7 +11,7 @@ AppIdentity &stored()
     static AppIdentity identity;
     return identity;
 }
-}  // namespace
+} // namespace
 
 AppIdentity currentAppIdentity()
 {
@@ -25,4 +25,4 @@ void setAppIdentity(AppIdentity identity)
     stored() = std::move(identity);
 }
 
-}  // namespace core
+} // namespace core

@@ -41,4 +41,4 @@ AppIdentity currentAppIdentity();
 // For tests that need another name or version; AppIdentity{} restores the program's own.
 void setAppIdentity(AppIdentity identity);
 
-}  // namespace core
+} // namespace core

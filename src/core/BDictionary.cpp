@@ -48,20 +48,30 @@ Variant readVariant(std::span<const std::uint8_t> block, const ReadOptions &opti
         return Variant();
     const ByteView v = view(block);
     switch (v.u16be(0)) {
-    case kInteger: return ToInteger(block);
-    case kDouble: return ToDouble(block);
-    case kDatetime: return ToDatetime(block);
-    case kString: return ToString(block);
-    case kBoolean: return ToBoolean(block);
-    case kColor: return ToColor(block);
-    case kNil: return ToNil(block);
-    case kMemoryBlock: return ToMemoryBlock(block);
-    case kDictionary: return readDictionary(block, options, depth + 1);
+    case kInteger:
+        return ToInteger(block);
+    case kDouble:
+        return ToDouble(block);
+    case kDatetime:
+        return ToDatetime(block);
+    case kString:
+        return ToString(block);
+    case kBoolean:
+        return ToBoolean(block);
+    case kColor:
+        return ToColor(block);
+    case kNil:
+        return ToNil(block);
+    case kMemoryBlock:
+        return ToMemoryBlock(block);
+    case kDictionary:
+        return readDictionary(block, options, depth + 1);
     case kFolderItem:
         if (!options.allowFolderItems)
             v.fail(0, "folder reference refused here");
         return ToFolderItem(block);
-    default: return Bytes(block.begin(), block.end());
+    default:
+        return Bytes(block.begin(), block.end());
     }
 }
 
@@ -106,7 +116,7 @@ platform::DictionaryPtr readDictionary(std::span<const std::uint8_t> block, cons
     return dictionary;
 }
 
-}  // namespace
+} // namespace
 
 Bytes Convert(const platform::DictionaryPtr &dictionary)
 {
@@ -364,4 +374,4 @@ Bytes JoinMemoryBlocks(const std::vector<Bytes> &blocks)
     return joined;
 }
 
-}  // namespace core::BDictionary
+} // namespace core::BDictionary

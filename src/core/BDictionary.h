@@ -101,4 +101,4 @@ platform::FolderItem ToFolderItem(std::span<const std::uint8_t> block);
 
 Bytes JoinMemoryBlocks(const std::vector<Bytes> &blocks);
 
-}  // namespace core::BDictionary
+} // namespace core::BDictionary

@@ -43,8 +43,7 @@ State &state()
 }
 
 // Runs f on the module state under its (recursive) lock.
-template <typename F>
-auto withState(F &&f)
+template <typename F> auto withState(F &&f)
 {
     State &s = state();
     std::lock_guard lock(s.mutex);
@@ -111,7 +110,7 @@ const platform::DictionaryPtr &loadedPrefs(State &s)
     return s.prefs;
 }
 
-}  // namespace
+} // namespace
 
 platform::DictionaryPtr ReadPrefsBytes(std::span<const std::uint8_t> bytes, const std::string &key)
 {
@@ -245,4 +244,4 @@ void ResetForTests()
     });
 }
 
-}  // namespace core::BPrefs
+} // namespace core::BPrefs

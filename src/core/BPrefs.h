@@ -67,4 +67,4 @@ platform::Result<platform::Bytes> WritePrefsBytes(const platform::Dictionary &pr
 // Forgets the loaded store and the switches, as at the start of a run (tests).
 void ResetForTests();
 
-}  // namespace core::BPrefs
+} // namespace core::BPrefs

@@ -14,4 +14,4 @@ std::string DateTimeFilePath(platform::TimePoint date)
     return DateTimeFilePath(platform::toLocal(date));
 }
 
-}  // namespace core::DateHelper
+} // namespace core::DateHelper

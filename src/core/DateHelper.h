@@ -11,4 +11,4 @@ namespace core::DateHelper {
 std::string DateTimeFilePath(const platform::LocalDateTime &date);
 std::string DateTimeFilePath(platform::TimePoint date);
 
-}  // namespace core::DateHelper
+} // namespace core::DateHelper

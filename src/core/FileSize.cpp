@@ -25,7 +25,7 @@ double roundedToHundredths(double value)
 {
     return std::round(value * 100) / 100;
 }
-}  // namespace
+} // namespace
 
 std::string DisplayFileSize(std::uint64_t size)
 {
@@ -60,4 +60,4 @@ std::string DisplayFileSize(const std::string &unit, std::uint64_t size)
     return text::formatHashes(values[chosen]) + kSuffixes[chosen];
 }
 
-}  // namespace core::FileSize
+} // namespace core::FileSize

@@ -16,4 +16,4 @@ std::string DisplayFileSize(std::uint64_t size);
 // DisplayFileSize(size).
 std::string DisplayFileSize(const std::string &unit, std::uint64_t size);
 
-}  // namespace core::FileSize
+} // namespace core::FileSize

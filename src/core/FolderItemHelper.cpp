@@ -21,4 +21,4 @@ void DeleteAll(const platform::FolderItem &item)
     (void)item.remove();
 }
 
-}  // namespace core::FolderItemHelper
+} // namespace core::FolderItemHelper

@@ -16,4 +16,4 @@ std::string NameWithoutExtension(const platform::FolderItem &item);
 // the walk.
 void DeleteAll(const platform::FolderItem &item);
 
-}  // namespace core::FolderItemHelper
+} // namespace core::FolderItemHelper

@@ -19,7 +19,7 @@ platform::Result<void> markAndSave(const char *key)
     BPrefs::SetValue(key, true);
     return BPrefs::Save();
 }
-}  // namespace
+} // namespace
 
 void Initialize()
 {
@@ -76,4 +76,4 @@ void ResetForTests()
     BPrefs::ResetForTests();
 }
 
-}  // namespace core::HVXPrefs
+} // namespace core::HVXPrefs

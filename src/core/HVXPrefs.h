@@ -29,4 +29,4 @@ void SetIsComputerInformationCreated(bool created);
 // Back to the state at the start of a run (tests).
 void ResetForTests();
 
-}  // namespace core::HVXPrefs
+} // namespace core::HVXPrefs

@@ -19,4 +19,4 @@ public:
     virtual bool Notify(Subject &subject, const std::string &eventName, const std::any &value) = 0;
 };
 
-}  // namespace core
+} // namespace core

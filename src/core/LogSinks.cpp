@@ -12,7 +12,7 @@ LogToFileAndWindow fileSink(const platform::FolderItem &file)
     sink.LogWithDateAndTime = true;
     return sink;
 }
-}  // namespace
+} // namespace
 
 LogSinks LogSinks::Open(const platform::FolderItem &logFolder, platform::TimePoint start,
                         const std::string &programName)
@@ -21,4 +21,4 @@ LogSinks LogSinks::Open(const platform::FolderItem &logFolder, platform::TimePoi
     return LogSinks{fileSink(logFolder.child(stem + " Log.txt")), fileSink(logFolder.child(stem + " System Log.txt"))};
 }
 
-}  // namespace core
+} // namespace core

@@ -21,4 +21,4 @@ struct LogSinks {
                          const std::string &programName);
 };
 
-}  // namespace core
+} // namespace core

@@ -9,7 +9,7 @@ namespace core {
 namespace {
 std::mutex g_appenderMutex;
 LogToFileAndWindow::WindowAppender g_appender;
-}  // namespace
+} // namespace
 
 LogToFileAndWindow::LogToFileAndWindow(platform::FolderItem file) : mLogLocation(std::move(file)) {}
 
@@ -46,4 +46,4 @@ void LogToFileAndWindow::SetWindowAppender(WindowAppender appender)
     g_appender = std::move(appender);
 }
 
-}  // namespace core
+} // namespace core

@@ -42,4 +42,4 @@ private:
     platform::FolderItem mLogLocation;
 };
 
-}  // namespace core
+} // namespace core

@@ -14,7 +14,7 @@ namespace {
 struct State {
     std::recursive_mutex mutex;
     platform::FolderItem location;
-    std::optional<bool> loggingOn;  // read from the settings on first use
+    std::optional<bool> loggingOn; // read from the settings on first use
 };
 
 State &state()
@@ -67,7 +67,7 @@ std::string headerLine(const std::string &name, bool isError)
            "\n";
 }
 
-}  // namespace
+} // namespace
 
 void SetLocation()
 {
@@ -130,4 +130,4 @@ void ResetForTests()
     s.loggingOn.reset();
 }
 
-}  // namespace core::Logger
+} // namespace core::Logger

@@ -32,4 +32,4 @@ platform::FolderItem Location();
 // (tests).
 void ResetForTests();
 
-}  // namespace core::Logger
+} // namespace core::Logger

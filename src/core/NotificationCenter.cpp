@@ -53,6 +53,6 @@ void Post(const std::string &message, const std::any &value)
     MyNoti().Post(message, value);
 }
 
-}  // namespace NotificationManager
+} // namespace NotificationManager
 
-}  // namespace core
+} // namespace core

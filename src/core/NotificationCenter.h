@@ -32,4 +32,4 @@ private:
     std::vector<NotificationInvoker> Invokers;
 };
 
-}  // namespace core
+} // namespace core

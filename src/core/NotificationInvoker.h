@@ -23,4 +23,4 @@ private:
     std::string pMessage;
 };
 
-}  // namespace core
+} // namespace core

@@ -9,4 +9,4 @@ namespace core::NotificationManager {
 NotificationCenter &MyNoti();
 void Post(const std::string &message, const std::any &value);
 
-}  // namespace core::NotificationManager
+} // namespace core::NotificationManager

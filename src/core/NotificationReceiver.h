@@ -15,4 +15,4 @@ public:
     virtual void ReceiveNotification(const std::string &message, const std::any &value) = 0;
 };
 
-}  // namespace core
+} // namespace core

@@ -30,4 +30,4 @@ private:
     std::vector<std::shared_ptr<IObserver>> mObserverList;
 };
 
-}  // namespace core
+} // namespace core

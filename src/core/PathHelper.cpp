@@ -8,4 +8,4 @@ std::string GetFileName(std::string_view path)
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-}  // namespace core::PathHelper
+} // namespace core::PathHelper

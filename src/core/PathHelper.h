@@ -10,4 +10,4 @@ namespace core::PathHelper {
 // "iTunes_Control/iTunes/iTunesCDB" → "iTunesCDB"; "Photos/" and "" → "".
 std::string GetFileName(std::string_view path);
 
-}  // namespace core::PathHelper
+} // namespace core::PathHelper

@@ -56,10 +56,14 @@ std::optional<ProgramVersion::Stage> stageNamed(std::string_view word)
 const char *stageText(ProgramVersion::Stage stage)
 {
     switch (stage) {
-    case ProgramVersion::Stage::Development: return "d";
-    case ProgramVersion::Stage::Alpha: return "a";
-    case ProgramVersion::Stage::Beta: return "b";
-    case ProgramVersion::Stage::Final: break;
+    case ProgramVersion::Stage::Development:
+        return "d";
+    case ProgramVersion::Stage::Alpha:
+        return "a";
+    case ProgramVersion::Stage::Beta:
+        return "b";
+    case ProgramVersion::Stage::Final:
+        break;
     }
     return " Release ";
 }
@@ -85,7 +89,7 @@ std::optional<ProgramVersion> ProgramVersion::parse(std::string_view text)
     v.minor = fields[1];
     v.bug = fields[2];
     if (count == 4) {
-        v.build = fields[3];  // "10.2.0.1": the fourth field counts final builds
+        v.build = fields[3]; // "10.2.0.1": the fourth field counts final builds
     } else {
         skipBlanks(rest);
         std::size_t n = 0;
@@ -128,4 +132,4 @@ bool isNewerVersion(std::string_view offered, const ProgramVersion &running)
     return version && *version > running;
 }
 
-}  // namespace core
+} // namespace core

@@ -18,7 +18,7 @@ struct ProgramVersion {
     int minor = 0;
     int bug = 0;
     Stage stage = Stage::Final;
-    int build = 0;  // the number after the stage: "Release 1", "b2", the fourth dotted field
+    int build = 0; // the number after the stage: "Release 1", "b2", the fourth dotted field
 
     // Null for a text that names no version (empty, no leading number, trailing words).
     static std::optional<ProgramVersion> parse(std::string_view text);
@@ -41,4 +41,4 @@ private:
 // not a version is not offered: there is no telling whether it is newer.
 bool isNewerVersion(std::string_view offered, const ProgramVersion &running);
 
-}  // namespace core
+} // namespace core

@@ -109,7 +109,7 @@ std::string demangle(const std::string &symbol)
     return status == 0 && name ? std::string(name.get()) : std::string();
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::string> ParseParams(std::string_view codes)
 {
@@ -122,16 +122,35 @@ std::vector<std::string> ParseParams(std::string_view codes)
         switch (state) {
         case State::Code:
             switch (lowerAscii(c)) {
-            case 'i': state = State::Signed; break;
-            case 'u': state = State::Unsigned; break;
-            case 'f': state = State::Float; break;
-            case 'o': state = State::ClassName; break;
-            case 'a': state = State::Array; break;
-            case 'b': texts.emplace_back("boolean"); break;
-            case 's': texts.emplace_back("string"); break;
-            case 'c': texts.emplace_back("color"); break;
-            case '&': byrefNotes.push_back(texts.size()); break;
-            default: break;
+            case 'i':
+                state = State::Signed;
+                break;
+            case 'u':
+                state = State::Unsigned;
+                break;
+            case 'f':
+                state = State::Float;
+                break;
+            case 'o':
+                state = State::ClassName;
+                break;
+            case 'a':
+                state = State::Array;
+                break;
+            case 'b':
+                texts.emplace_back("boolean");
+                break;
+            case 's':
+                texts.emplace_back("string");
+                break;
+            case 'c':
+                texts.emplace_back("color");
+                break;
+            case '&':
+                byrefNotes.push_back(texts.size());
+                break;
+            default:
+                break;
             }
             break;
         case State::Signed:
@@ -286,4 +305,4 @@ std::vector<std::string> CleanStack(const platform::ExceptionReport &report)
     return CleanFrames(report.stack);
 }
 
-}  // namespace core::StackCleaner
+} // namespace core::StackCleaner

@@ -27,4 +27,4 @@ std::string CleanMangledFunction(std::string_view frame);
 // The texts of a run of type codes ("o<Track>&b" → "Track", "byref boolean").
 std::vector<std::string> ParseParams(std::string_view codes);
 
-}  // namespace core::StackCleaner
+} // namespace core::StackCleaner

@@ -39,4 +39,4 @@ void Subject::NotifyObservers(const std::string &eventName, const std::any &valu
         it->second->NotifyObservers(value);
 }
 
-}  // namespace core
+} // namespace core

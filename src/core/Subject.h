@@ -34,4 +34,4 @@ private:
     std::map<std::string, std::unique_ptr<ObserverList>, text::LessIgnoreCase> mObserverLists;
 };
 
-}  // namespace core
+} // namespace core

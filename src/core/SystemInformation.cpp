@@ -9,7 +9,7 @@ namespace {
 // os-release is a few hundred bytes; anything past this is not the file we
 // expect.
 constexpr std::uint64_t kMaxOsReleaseBytes = 64 * 1024;
-}  // namespace
+} // namespace
 
 std::string VersionFromOsRelease(std::string_view osRelease)
 {
@@ -49,4 +49,4 @@ std::string MacOSVersionGeneral()
     return GeneralVersion(MacOSVersion());
 }
 
-}  // namespace core::SystemInformation
+} // namespace core::SystemInformation

@@ -18,4 +18,4 @@ std::string MacOSVersionGeneral();
 std::string VersionFromOsRelease(std::string_view osRelease);
 std::string GeneralVersion(std::string_view version);
 
-}  // namespace core::SystemInformation
+} // namespace core::SystemInformation

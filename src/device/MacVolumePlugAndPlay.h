@@ -37,6 +37,6 @@ public:
 private:
     platform::VolumeMonitor::Options m_sources;
     std::unique_ptr<core::Subject> mSubject;
-    std::unique_ptr<platform::VolumeMonitor> mWorkSpaceCenter;  // set once watching has started
+    std::unique_ptr<platform::VolumeMonitor> mWorkSpaceCenter; // set once watching has started
     std::map<std::string, platform::FolderItem> mVolumes;      // by mount path
 };

@@ -42,7 +42,7 @@ public:
             const std::size_t want = StandardFileSystem::kBlockSize - filled;
             const ssize_t n = m_kernel ? kernelCopy(want) : bufferedCopy(want);
             if (n < 0)
-                continue;  // switched to the buffer, or failed
+                continue; // switched to the buffer, or failed
             if (n == 0) {
                 m_ended = true;
                 break;
@@ -66,7 +66,7 @@ private:
             return -1;
         if (n < 0 && errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EBADF &&
             errno != EPERM) {
-            m_error = errno;  // a real failure (EIO, ENOSPC, EFBIG …); which side is unknown
+            m_error = errno; // a real failure (EIO, ENOSPC, EFBIG …); which side is unknown
             return -1;
         }
         m_kernel = false;
@@ -125,7 +125,7 @@ StandardFileSystem::StandardFileSystem(const FolderItem &volume, std::string nam
 StandardFileSystem::StandardFileSystem(const StandardFileSystem &other) : DeviceFileSystem(other) {}
 
 platform::Result<platform::ResolvedPath> StandardFileSystem::resolve(const std::string &path,
-                                                                    platform::OpenFolders *folders) const
+                                                                     platform::OpenFolders *folders) const
 {
     // Only this file system's own volume can be named: a path may not wander to another one.
     if (_volume.isNull())
@@ -193,8 +193,8 @@ platform::Result<void> StandardFileSystem::CopyFileFromDevice(const std::string 
     // the track.
     if (copied < total)
         return platform::makeError(platform::Error::Code::Io,
-                                   "the file ended after " + std::to_string(copied) + " of " +
-                                           std::to_string(total) + " bytes",
+                                   "the file ended after " + std::to_string(copied) + " of " + std::to_string(total) +
+                                       " bytes",
                                    from.absolutePath());
     return temp.commit(control.replace == CopyControl::Replace::Replace);
 }
@@ -202,7 +202,8 @@ platform::Result<void> StandardFileSystem::CopyFileFromDevice(const std::string 
 std::vector<std::unique_ptr<DeviceFileSystem>> StandardFileSystem::GetAllDevices()
 {
     std::vector<std::unique_ptr<DeviceFileSystem>> devices;
-    for (const platform::Volume &volume : platform::VolumeMonitor::scan(platform::VolumeMonitor::Options::fromEnvironment()))
+    for (const platform::Volume &volume :
+         platform::VolumeMonitor::scan(platform::VolumeMonitor::Options::fromEnvironment()))
         if (auto device = GetDeviceByDrive(FolderItem(volume.root)))
             devices.push_back(std::move(device));
     return devices;

@@ -9,10 +9,9 @@
 #include "devicefs/DeviceFileSystem.h"
 #include "platform/ColonPath.h"
 
-
 class StandardFileSystem : public DeviceFileSystem {
 public:
-    static constexpr std::size_t kBlockSize = 131072;  // 128 KiB, one block in memory at a time
+    static constexpr std::size_t kBlockSize = 131072; // 128 KiB, one block in memory at a time
 
     StandardFileSystem(std::string name, std::string iTunesFolderPath, std::string iPodControlFolderPath,
                        std::string artworkFolderPath, std::string photoFolderPath);

@@ -21,6 +21,6 @@ public:
 
 private:
     std::string _serialNumber;
-    [[maybe_unused]] iPod *_iPod;  // the device this describes; it owns us
+    [[maybe_unused]] iPod *_iPod; // the device this describes; it owns us
     std::vector<SupportedArtworkFormat> _artworkFormats;
 };

@@ -1,10 +1,10 @@
 #include "device/iPhone.h"
 
+#include "core/AppHelper.h"
 #include "device/iPhoneFile.h"
 #include "device/iPhoneFileInfo.h"
 #include "device/iPhoneFileSystem.h"
 #include "device/iPod.h"
-#include "core/AppHelper.h"
 #include "platform/Text.h"
 
 #include <QLoggingCategory>
@@ -24,7 +24,10 @@ namespace {
 // The pause before each of the later device values, as the device wants its reads spaced.
 constexpr auto kValuePause = std::chrono::milliseconds(100);
 
-bool stopped(const iPhone::StopRequested &stop) { return stop && stop(); }
+bool stopped(const iPhone::StopRequested &stop)
+{
+    return stop && stop();
+}
 
 Error stepFailed(const std::string &step, md::Status status, const std::string &device)
 {
@@ -34,7 +37,8 @@ Error stepFailed(const std::string &step, md::Status status, const std::string &
 
 } // namespace
 
-iPhone::iPhone(std::string deviceHandle, FileSystemAccess access) : _access(access), _deviceHandle(std::move(deviceHandle))
+iPhone::iPhone(std::string deviceHandle, FileSystemAccess access)
+    : _access(access), _deviceHandle(std::move(deviceHandle))
 {
 }
 

@@ -27,15 +27,15 @@ class iPhoneFileInfo;
 class iPhone : public std::enable_shared_from_this<iPhone> {
 public:
     enum class FileSystemAccess : std::int32_t {
-        Standard = 0,  // the service "com.apple.afc"
-        Extended = 1,  // "com.apple.afc2" first, then "com.apple.afc"
+        Standard = 0, // the service "com.apple.afc"
+        Extended = 1, // "com.apple.afc2" first, then "com.apple.afc"
     };
     // Told after every block a copy writes: bytes copied so far, then the file's size.
     using FileCopyProgressDelegate = std::function<void(std::uint64_t copied, std::uint64_t total)>;
     // Asked between blocks and pauses; true ends the job with Error::Code::Stopped.
     using StopRequested = std::function<bool()>;
 
-    static constexpr std::size_t kCopyBlockSize = 524288;  // 512 KiB per device read, one buffer per file
+    static constexpr std::size_t kCopyBlockSize = 524288; // 512 KiB per device read, one buffer per file
 
     iPhone(std::string deviceHandle, FileSystemAccess access);
     ~iPhone();
@@ -103,7 +103,7 @@ private:
     std::atomic<bool> _isConnecting{false};
     std::atomic<bool> _isConnected{false};
 
-    mutable std::mutex _mutex;  // guards the two handles below
+    mutable std::mutex _mutex; // guards the two handles below
     std::shared_ptr<mobiledevice::AMDevice> _device;
     std::shared_ptr<mobiledevice::AFCConnection> _afcHandle;
 };

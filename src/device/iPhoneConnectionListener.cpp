@@ -19,7 +19,7 @@ struct Arrival {
     std::uint64_t number = 0;
     std::shared_ptr<iPhone> phone;
     std::unique_ptr<ui::Worker> worker;
-    bool left = false;  // the device went before its sequence ended
+    bool left = false; // the device went before its sequence ended
 };
 
 // The class-wide state; touched on the GUI thread only.
@@ -29,7 +29,7 @@ struct State {
     std::vector<std::shared_ptr<iPhone>> connections;
     std::list<Arrival> arrivals;
     std::uint64_t nextArrival = 1;
-    std::uint64_t generation = 0;  // a new subscription drops what the old one queued
+    std::uint64_t generation = 0; // a new subscription drops what the old one queued
 };
 
 State &state()
@@ -47,9 +47,10 @@ void notify(const char *eventName, const std::shared_ptr<iPhone> &phone)
 void finishArrival(std::uint64_t number, bool connected)
 {
     State &s = state();
-    const auto it = std::find_if(s.arrivals.begin(), s.arrivals.end(), [&](const Arrival &a) { return a.number == number; });
+    const auto it =
+        std::find_if(s.arrivals.begin(), s.arrivals.end(), [&](const Arrival &a) { return a.number == number; });
     if (it == s.arrivals.end())
-        return;  // ended by Shutdown
+        return; // ended by Shutdown
     it->worker->join();
     const std::shared_ptr<iPhone> phone = it->phone;
     const bool left = it->left;
@@ -71,7 +72,7 @@ void arrived(const std::string &deviceId)
                        std::any_of(s.arrivals.begin(), s.arrivals.end(),
                                    [&](const Arrival &a) { return !a.left && a.phone->DeviceHandle() == deviceId; });
     if (known)
-        return;  // one connection per arrival
+        return; // one connection per arrival
     Arrival &arrival = s.arrivals.emplace_back();
     arrival.number = s.nextArrival++;
     arrival.phone = std::make_shared<iPhone>(deviceId, s.access);

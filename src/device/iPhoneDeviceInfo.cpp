@@ -4,9 +4,10 @@
 #include "device/iPhone.h"
 #include "platform/Text.h"
 
-iPhoneDeviceInfo::iPhoneDeviceInfo(const iPhone &phone) : _serial(phone.SerialNumber()), _version(phone.ProductVersion())
+iPhoneDeviceInfo::iPhoneDeviceInfo(const iPhone &phone)
+    : _serial(phone.SerialNumber()), _version(phone.ProductVersion())
 {
-    const auto pixels = GlobalEnums::PixelFormat{};  // the default; nothing reads it
+    const auto pixels = GlobalEnums::PixelFormat{}; // the default; nothing reads it
     _artworkFormats.emplace_back(3005, pixels);
     _artworkFormats.emplace_back(3006, pixels, 8192u);
     SupportedArtworkFormat video(3007, pixels, 16384u);

@@ -14,10 +14,10 @@ namespace {
 
 // The "st_ifmt" texts in the order they are compared, with the kind each names.
 constexpr std::pair<const char *, iPhoneFileInfo::FileType> kFileTypes[] = {
-    {"S_IFDIR", iPhoneFileInfo::FileType::Directory},      {"S_IFREG", iPhoneFileInfo::FileType::RegularFile},
-    {"S_IFBLK", iPhoneFileInfo::FileType::BlockDevice},    {"S_IFCHR", iPhoneFileInfo::FileType::CharacterDevice},
-    {"S_IFIFO", iPhoneFileInfo::FileType::Fifo},           {"S_IFLNK", iPhoneFileInfo::FileType::SymbolicLink},
-    {"S_IFMT", iPhoneFileInfo::FileType::FormatMask},      {"S_IFSOCK", iPhoneFileInfo::FileType::Socket},
+    {"S_IFDIR", iPhoneFileInfo::FileType::Directory},   {"S_IFREG", iPhoneFileInfo::FileType::RegularFile},
+    {"S_IFBLK", iPhoneFileInfo::FileType::BlockDevice}, {"S_IFCHR", iPhoneFileInfo::FileType::CharacterDevice},
+    {"S_IFIFO", iPhoneFileInfo::FileType::Fifo},        {"S_IFLNK", iPhoneFileInfo::FileType::SymbolicLink},
+    {"S_IFMT", iPhoneFileInfo::FileType::FormatMask},   {"S_IFSOCK", iPhoneFileInfo::FileType::Socket},
 };
 
 Error statusError(const std::string &call, md::Status status, const std::string &path)

@@ -44,6 +44,6 @@ private:
     iPhoneFile(std::shared_ptr<iPhone> phone, std::string path, mobiledevice::AFCFileOwner file);
 
     std::shared_ptr<iPhone> _phone;
-    std::string _fileName;  // as the caller gave it
+    std::string _fileName; // as the caller gave it
     mobiledevice::AFCFileOwner _file;
 };

@@ -21,7 +21,7 @@ public:
     };
 
     FileType Type = FileType::UnknownType;
-    std::int64_t Size = 0;  // bytes; 0 when the service gave no "st_size"
-    std::string Path;       // as asked, unchanged
-    std::string Name;       // the last "/"-separated part; empty when Path ends in "/"
+    std::int64_t Size = 0; // bytes; 0 when the service gave no "st_size"
+    std::string Path;      // as asked, unchanged
+    std::string Name;      // the last "/"-separated part; empty when Path ends in "/"
 };

@@ -5,8 +5,8 @@
 // time (the device-opening worker, then the copy worker); it shares the iPhone and never opens
 // or closes its connection.
 
-#include "devicefs/DeviceFileSystem.h"
 #include "device/iPhone.h"
+#include "devicefs/DeviceFileSystem.h"
 
 #include <memory>
 

@@ -21,8 +21,8 @@ platform::Result<std::shared_ptr<iPod>> iPod::CreateiPod(const platform::FolderI
 platform::Result<std::shared_ptr<iPod>> iPod::CreateiPod(const platform::FolderItem &volume,
                                                          const platform::FolderItem &applicationData)
 {
-    auto fileSystem = std::make_unique<StandardFileSystem>(volume, "IPod", "ipod_control:iTunes:", "ipod_control:",
-                                                           "ipod_control:Artwork:", "Photos:");
+    auto fileSystem = std::make_unique<StandardFileSystem>(
+        volume, "IPod", "ipod_control:iTunes:", "ipod_control:", "ipod_control:Artwork:", "Photos:");
     fileSystem->ParseDBFilesLocally(true);
     return Open(std::move(fileSystem), applicationData);
 }
@@ -47,14 +47,16 @@ platform::Result<void> iPod::Refresh(const platform::FolderItem &applicationData
         _musicDatabase = std::make_unique<MusicDatabase>(*this, applicationData);
         auto parsed = _musicDatabase->Parse();
         if (!parsed)
-            return platform::makeError(parsed.error().code, "cannot read the device's music database: " +
-                                                                parsed.error().message, parsed.error().where);
+            return platform::makeError(parsed.error().code,
+                                       "cannot read the device's music database: " + parsed.error().message,
+                                       parsed.error().where);
     } catch (const platform::NilObjectException &e) {
         // The file system could not find the iTunes folder on the way to the database.
-        return platform::makeError(platform::Error::Code::NotFound, "the device has no music database: " +
-                                                                        std::string(e.what()), where);
+        return platform::makeError(platform::Error::Code::NotFound,
+                                   "the device has no music database: " + std::string(e.what()), where);
     } catch (const platform::RuntimeException &e) {
-        return platform::makeError(platform::Error::Code::Io, "cannot read the device: " + std::string(e.what()), where);
+        return platform::makeError(platform::Error::Code::Io, "cannot read the device: " + std::string(e.what()),
+                                   where);
     }
     return {};
 }

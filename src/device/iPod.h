@@ -6,10 +6,10 @@
 // after that, so the GUI and the copy worker may both read it. Owns its file system, device
 // information and database.
 
-#include "devicefs/DeviceFileSystem.h"
 #include "device/IDeviceInfo.h"
 #include "devicedb/IMusicDatabaseDevice.h"
 #include "devicedb/MusicDatabase.h"
+#include "devicefs/DeviceFileSystem.h"
 #include "platform/FolderItem.h"
 #include "platform/Result.h"
 

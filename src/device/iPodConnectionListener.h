@@ -17,5 +17,5 @@ public:
     bool Notify(core::Subject &subject, const std::string &eventName, const std::any &value) override;
 
 private:
-    std::map<std::string, platform::FolderItem> miPods;  // by mount path
+    std::map<std::string, platform::FolderItem> miPods; // by mount path
 };

@@ -29,7 +29,10 @@ public:
     std::int32_t HeaderSize() const { return _headerSize; }
     std::int32_t SectionSize() const { return _sectionSize; }
     // Header bytes past the fields this reader knows; longer headers are accepted and skipped.
-    std::int32_t UnusedHeaderSize() const { return _headerSize > _requiredHeaderSize ? _headerSize - _requiredHeaderSize : 0; }
+    std::int32_t UnusedHeaderSize() const
+    {
+        return _headerSize > _requiredHeaderSize ? _headerSize - _requiredHeaderSize : 0;
+    }
 
     // The first text data object of the given type in children, or null; "" when there is none.
     static const StringMHOD *GetChildByType(const MHODArray &children, std::int32_t type);
@@ -44,8 +47,8 @@ protected:
 
     enum class Frame { Sized, Counted };
     struct Chunk {
-        platform::ByteView header;  // exactly _headerSize bytes from the chunk's first byte
-        DatabaseStream body;        // Sized: the bytes after the header up to the chunk's end
+        platform::ByteView header; // exactly _headerSize bytes from the chunk's first byte
+        DatabaseStream body;       // Sized: the bytes after the header up to the chunk's end
     };
     // Reads and checks the frame at the stream's position. Throws platform::ParseError when the tag
     // or header size is wrong, the header reaches past the end, or (Sized) the chunk size is below
@@ -65,8 +68,7 @@ protected:
 // A count read from the file is a claim: it must fit in the bytes that remain, each child taking
 // at least minimumSize bytes. Throws ParseError naming the count otherwise; a negative count is
 // damage too, never a loop bound.
-std::uint32_t CheckedCount(const DatabaseStream &stream, std::int64_t count, std::size_t minimumSize,
-                           const char *what);
+std::uint32_t CheckedCount(const DatabaseStream &stream, std::int64_t count, std::size_t minimumSize, const char *what);
 
 // Reads count children of one kind one after another, appending each only once it has read
 // whole: a child that throws is not added, and the ones before it stay. Between children a stop

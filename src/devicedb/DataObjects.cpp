@@ -85,7 +85,18 @@ void AppendText(std::string &out, const TextBody &body)
 bool IsTextType(std::int32_t type)
 {
     switch (type) {
-    case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 8: case 12: case 14: case 22: case 23:
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 8:
+    case 12:
+    case 14:
+    case 22:
+    case 23:
         return true;
     default:
         return false;

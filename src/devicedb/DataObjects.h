@@ -113,7 +113,7 @@ void AppendUtf16le(std::string &out, const platform::ByteView &bytes);
 // The body of a text data object: its string header and the text's bytes (the stated length
 // clamped to the object), and whatever follows the text inside the object.
 struct TextBody {
-    std::int32_t position = 0;  // the encoding: UnicodeMHOD::Utf8Encoding, else UTF-16LE
+    std::int32_t position = 0; // the encoding: UnicodeMHOD::Utf8Encoding, else UTF-16LE
     std::int32_t dataSize = 0;
     std::int32_t unk3 = 0;
     std::int32_t unk4 = 0;

@@ -17,17 +17,27 @@ void ListContainerHeader::Read(IMusicDatabaseDevice *device, DatabaseStream &str
     _type = static_cast<GlobalEnums::MHSDSectionType>(chunk.header.i32le(MhsdType));
     using enum GlobalEnums::MHSDSectionType;
     switch (_type) {
-    case TrackListSection: _childElement = std::make_unique<TrackListContainer>(*this); break;
-    case PlaylistListSection: _childElement = std::make_unique<PlaylistListContainer>(*this); break;
-    case PlaylistListV2Section: _childElement = std::make_unique<PlaylistListV2Container>(*this); break;
-    case AlbumListSection: _childElement = std::make_unique<AlbumListContainer>(*this); break;
-    default: _childElement = std::make_unique<UnknownListContainer>(*this); break;
+    case TrackListSection:
+        _childElement = std::make_unique<TrackListContainer>(*this);
+        break;
+    case PlaylistListSection:
+        _childElement = std::make_unique<PlaylistListContainer>(*this);
+        break;
+    case PlaylistListV2Section:
+        _childElement = std::make_unique<PlaylistListV2Container>(*this);
+        break;
+    case AlbumListSection:
+        _childElement = std::make_unique<AlbumListContainer>(*this);
+        break;
+    default:
+        _childElement = std::make_unique<UnknownListContainer>(*this);
+        break;
     }
     _childElement->Read(device, chunk.body);
 }
 
 std::optional<ListContainerHeader::SectionFrame> ListContainerHeader::PeekFrame(const platform::ByteView &view,
-                                                                        std::size_t offset)
+                                                                                std::size_t offset)
 {
     if (!view.has(offset, FrameSize))
         return std::nullopt;

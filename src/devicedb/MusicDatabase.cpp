@@ -1,11 +1,11 @@
 #include "devicedb/MusicDatabase.h"
 
 #include "core/AppHelper.h"
-#include "devicefs/DeviceFileSystem.h"
 #include "devicedb/IMusicDatabaseDevice.h"
 #include "devicedb/ListContainerHeader.h"
 #include "devicedb/PlaylistList.h"
 #include "devicedb/TrackList.h"
+#include "devicefs/DeviceFileSystem.h"
 #include "platform/Owners.h"
 #include "platform/Text.h"
 #include "platform/UsageLog.h"
@@ -47,7 +47,8 @@ public:
         const platform::UniqueFd fd(::open(file.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
         if (!fd.valid())
             return makeError(errno == ENOENT ? Error::Code::NotFound : Error::Code::Io,
-                             std::string("database file cannot be opened: ") + std::strerror(errno), file.absolutePath());
+                             std::string("database file cannot be opened: ") + std::strerror(errno),
+                             file.absolutePath());
         struct stat info {};
         if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
             return makeError(Error::Code::Io, "database file cannot be read", file.absolutePath());
@@ -218,8 +219,7 @@ void BaseDatabase::NoteDamage(std::string reason)
     _damage = DatabaseDamage{std::move(reason)};
 }
 
-MusicDatabase::MusicDatabase(IMusicDatabaseDevice &device)
-    : MusicDatabase(device, core::AppHelper::ApplicationData())
+MusicDatabase::MusicDatabase(IMusicDatabaseDevice &device) : MusicDatabase(device, core::AppHelper::ApplicationData())
 {
 }
 
@@ -279,7 +279,8 @@ bool MusicDatabase::IsCompressedPath(const std::string &path)
 }
 
 platform::Result<std::unique_ptr<MusicDatabase>>
-MusicDatabase::ReadDetached(bool compressed, StopFlag stop, const std::function<platform::Result<void>(MusicDatabase &)> &read)
+MusicDatabase::ReadDetached(bool compressed, StopFlag stop,
+                            const std::function<platform::Result<void>(MusicDatabase &)> &read)
 {
     std::unique_ptr<MusicDatabase> database(new MusicDatabase());
     database->_stop = stop;
@@ -297,9 +298,8 @@ MusicDatabase::ReadDetached(bool compressed, StopFlag stop, const std::function<
 platform::Result<std::unique_ptr<MusicDatabase>> MusicDatabase::FromBytes(std::span<const std::byte> bytes,
                                                                           bool compressed, StopFlag stop)
 {
-    return ReadDetached(compressed, stop, [&](MusicDatabase &database) {
-        return database.ReadTree(*database.DatabaseRoot, bytes);
-    });
+    return ReadDetached(compressed, stop,
+                        [&](MusicDatabase &database) { return database.ReadTree(*database.DatabaseRoot, bytes); });
 }
 
 platform::Result<std::unique_ptr<MusicDatabase>> MusicDatabase::FromFile(const platform::FolderItem &file,
@@ -316,13 +316,15 @@ platform::Result<std::unique_ptr<MusicDatabase>> MusicDatabase::FromFile(const p
 
 platform::Result<void> MusicDatabase::TakeLists()
 {
-    const ListContainerHeader *trackSection = DatabaseRoot->GetChildSection(GlobalEnums::MHSDSectionType::TrackListSection);
-    const auto *container = trackSection ? dynamic_cast<const TrackListContainer *>(trackSection->GetListContainer()) : nullptr;
+    const ListContainerHeader *trackSection =
+        DatabaseRoot->GetChildSection(GlobalEnums::MHSDSectionType::TrackListSection);
+    const auto *container =
+        trackSection ? dynamic_cast<const TrackListContainer *>(trackSection->GetListContainer()) : nullptr;
     TracksList = container ? container->GetTrackList() : nullptr;
     if (!TracksList) {
         if (_damage)
-            return makeError(Error::Code::Damaged, "the music database is damaged before its tracks: " + _damage->reason,
-                             _databaseFilePath);
+            return makeError(Error::Code::Damaged,
+                             "the music database is damaged before its tracks: " + _damage->reason, _databaseFilePath);
         return makeError(Error::Code::Damaged,
                          DatabaseRoot->Valid() ? "the music database has no track list" : "not a music database",
                          _databaseFilePath);

@@ -28,7 +28,7 @@ constexpr std::uint64_t MaximumDatabaseFileSize = std::uint64_t{512} << 20;
 
 // What went wrong in a database that was read only in part.
 struct DatabaseDamage {
-    std::string reason;       // for the log: what was wrong and at which offset
+    std::string reason; // for the log: what was wrong and at which offset
     std::size_t tracksRead = 0;
     std::size_t playlistsRead = 0;
 };
@@ -96,11 +96,11 @@ public:
     platform::Result<void> Parse(StopFlag stop = nullptr);
     // The same from bytes already in memory, without a device (tests, fuzzing, benchmarks).
     static platform::Result<std::unique_ptr<MusicDatabase>> FromBytes(std::span<const std::byte> bytes, bool compressed,
-                                                                       StopFlag stop = nullptr);
+                                                                      StopFlag stop = nullptr);
     // The same from a database file read where it lies, loaded as a device's local copy is
     // (tools). A name ending in "iTunesCDB" (any letter case) is read as the compressed form.
     static platform::Result<std::unique_ptr<MusicDatabase>> FromFile(const platform::FolderItem &file,
-                                                                      StopFlag stop = nullptr);
+                                                                     StopFlag stop = nullptr);
     static bool IsCompressedPath(const std::string &path);
 
     std::shared_ptr<TrackList> TracksList;

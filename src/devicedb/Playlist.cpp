@@ -38,8 +38,9 @@ void Playlist::Read(IMusicDatabaseDevice *device, DatabaseStream &stream)
 
     DatabaseStream &body = chunk.body;
     // Both counts must fit before either loop runs.
-    CheckedCount(body, static_cast<std::int64_t>(std::max(dataObjectCount, 0)) * MinimumDataObjectSize +
-                           static_cast<std::int64_t>(std::max(itemCount, 0)) * MinimumItemSize,
+    CheckedCount(body,
+                 static_cast<std::int64_t>(std::max(dataObjectCount, 0)) * MinimumDataObjectSize +
+                     static_cast<std::int64_t>(std::max(itemCount, 0)) * MinimumItemSize,
                  1, "playlist child byte");
     MHODFactory::ReadMHODs(device, body, dataObjectCount, _dataObjects);
     for (const auto &object : _dataObjects)

@@ -24,8 +24,7 @@ constexpr std::size_t MHODHeaderSize = 24;
 
 // A field of an older, shorter header is read only when the header reaches past its last byte;
 // otherwise it keeps its default.
-template <typename T>
-T field(const platform::ByteView &header, std::size_t offset, T fallback)
+template <typename T> T field(const platform::ByteView &header, std::size_t offset, T fallback)
 {
     if (!header.has(offset, sizeof(T)))
         return fallback;
@@ -141,9 +140,18 @@ std::string orFallback(std::string value, const char *fallback)
 }
 } // namespace
 
-std::string Track::Artist() const { return orFallback(std::string(Text(4)), "Unknown Artist"); }
-std::string Track::Album() const { return orFallback(std::string(Text(3)), "Unknown Album"); }
-std::string Track::Genre() const { return orFallback(std::string(Text(5)), "Unknown Genre"); }
+std::string Track::Artist() const
+{
+    return orFallback(std::string(Text(4)), "Unknown Artist");
+}
+std::string Track::Album() const
+{
+    return orFallback(std::string(Text(3)), "Unknown Album");
+}
+std::string Track::Genre() const
+{
+    return orFallback(std::string(Text(5)), "Unknown Genre");
+}
 
 platform::Result<platform::FolderItem> Track::FolderItem(const platform::FolderItem &root) const
 {

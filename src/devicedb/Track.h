@@ -32,9 +32,9 @@ public:
     // The location without its one leading ":" ("iPod_Control:Music:F00:ABCD.mp3"), "" if none.
     std::string FilePath() const;
     std::string Title() const { return std::string(Text(1)); }
-    std::string Artist() const;       // "Unknown Artist" when empty
-    std::string Album() const;        // "Unknown Album" when empty
-    std::string Genre() const;        // "Unknown Genre" when empty
+    std::string Artist() const; // "Unknown Artist" when empty
+    std::string Album() const;  // "Unknown Album" when empty
+    std::string Genre() const;  // "Unknown Genre" when empty
     std::string Composer() const { return std::string(Text(12)); }
     std::string AlbumArtist() const { return std::string(Text(22)); }
     std::uint32_t TrackNumber() const { return _trackNumber; }

@@ -63,13 +63,20 @@ void iTunesDBRoot::ReadSection(IMusicDatabaseDevice *device, DatabaseStream &str
     }
     ListContainerHeader **first = nullptr;
     switch (section.Type()) {
-    case TrackListSection: first = &_firstTracks; break;
-    case PlaylistListSection: first = &_firstPlaylists; break;
-    case PlaylistListV2Section: first = &_firstPlaylistsV2; break;
-    default: return;
+    case TrackListSection:
+        first = &_firstTracks;
+        break;
+    case PlaylistListSection:
+        first = &_firstPlaylists;
+        break;
+    case PlaylistListV2Section:
+        first = &_firstPlaylistsV2;
+        break;
+    default:
+        return;
     }
     if (*first) {
-        section.ReleaseBody();  // a lookup returns the first of its type only
+        section.ReleaseBody(); // a lookup returns the first of its type only
         return;
     }
     *first = &section;
@@ -101,7 +108,8 @@ ListContainerHeader *iTunesDBRoot::GetChildSection(GlobalEnums::MHSDSectionType 
 
 std::shared_ptr<PlaylistList> iTunesDBRoot::GetPlaylistList() const
 {
-    for (auto type : {GlobalEnums::MHSDSectionType::PlaylistListSection, GlobalEnums::MHSDSectionType::PlaylistListV2Section})
+    for (auto type :
+         {GlobalEnums::MHSDSectionType::PlaylistListSection, GlobalEnums::MHSDSectionType::PlaylistListV2Section})
         if (ListContainerHeader *section = GetChildSection(type))
             if (auto *container = dynamic_cast<PlaylistListContainer *>(section->GetListContainer()))
                 return container->GetPlaylistsList();
@@ -126,7 +134,7 @@ void iTunesCDBRoot::Read(IMusicDatabaseDevice *device, DatabaseStream &stream)
     const ReadHooks sectionHooks{stream.Stop(), nullptr};
     // One section inflated at a time: its frame first, checked before the rest is inflated.
     std::vector<std::uint8_t> section;
-    std::size_t offset = 0;  // of the section in the inflated bytes
+    std::size_t offset = 0; // of the section in the inflated bytes
     for (;;) {
         section.clear();
         inflate(section, ListContainerHeader::FrameSize);

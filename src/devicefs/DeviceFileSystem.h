@@ -79,7 +79,7 @@ public:
     char separator() const { return _separator; }
 
     std::string DriveLetter;
-    iPod *Owner = nullptr;  // the device object this belongs to; it owns us, not the other way
+    iPod *Owner = nullptr; // the device object this belongs to; it owns us, not the other way
     bool FailSafeMode = false;
 
 protected:

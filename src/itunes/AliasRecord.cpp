@@ -16,9 +16,9 @@ namespace {
 constexpr std::size_t kRecordSizeOffset = 4;
 constexpr std::size_t kVersionOffset = 6;
 constexpr std::size_t kKindOffset = 8;
-constexpr std::size_t kVolumeNameOffset = 10;  // Pascal string, 27 characters at most
+constexpr std::size_t kVolumeNameOffset = 10; // Pascal string, 27 characters at most
 constexpr std::size_t kVolumeNameCapacity = 27;
-constexpr std::size_t kTargetNameOffset = 50;  // Pascal string, 63 characters at most
+constexpr std::size_t kTargetNameOffset = 50; // Pascal string, 63 characters at most
 constexpr std::size_t kTargetNameCapacity = 63;
 constexpr std::size_t kFirstTagOffset = 150;
 constexpr std::uint16_t kSupportedVersion = 2;
@@ -65,13 +65,22 @@ platform::Result<AliasRecord> AliasRecord::parse(std::span<const std::uint8_t> b
             const std::size_t length = view.u16be(offset + 2);
             const ByteView data = view.sub(offset + 4, length, "alias tag");
             switch (tag) {
-            case kUnicodeTargetName: record.targetName = utf16beName(data); break;
-            case kUnicodeVolumeName: record.volumeName = utf16beName(data); break;
-            case kPosixPath: record.posixPath = text::sanitizeUtf8(data.text(0, length)); break;
-            case kPosixMountPoint: record.mountPoint = text::sanitizeUtf8(data.text(0, length)); break;
-            default: break;
+            case kUnicodeTargetName:
+                record.targetName = utf16beName(data);
+                break;
+            case kUnicodeVolumeName:
+                record.volumeName = utf16beName(data);
+                break;
+            case kPosixPath:
+                record.posixPath = text::sanitizeUtf8(data.text(0, length));
+                break;
+            case kPosixMountPoint:
+                record.mountPoint = text::sanitizeUtf8(data.text(0, length));
+                break;
+            default:
+                break;
             }
-            offset += 4 + length + (length & 1);  // tag data is padded to an even length
+            offset += 4 + length + (length & 1); // tag data is padded to an even length
         }
         return record;
     } catch (const platform::ParseError &e) {

@@ -18,11 +18,11 @@ struct AliasRecord {
     // Extra-data tags of a version 2 record that we read; every other tag is passed over.
     static constexpr std::int16_t kUnicodeTargetName = 14;
     static constexpr std::int16_t kUnicodeVolumeName = 15;
-    static constexpr std::int16_t kPosixPath = 18;        // path from the volume's root
-    static constexpr std::int16_t kPosixMountPoint = 19;  // where that volume is mounted
+    static constexpr std::int16_t kPosixPath = 18;       // path from the volume's root
+    static constexpr std::int16_t kPosixMountPoint = 19; // where that volume is mounted
     static constexpr std::int16_t kEndOfTags = -1;
 
-    std::uint16_t kind = 0;  // 0 a file, 1 a folder
+    std::uint16_t kind = 0; // 0 a file, 1 a folder
     std::string volumeName;
     std::string targetName;
     std::optional<std::string> posixPath;

@@ -37,8 +37,8 @@ std::optional<std::uint32_t> numericReference(std::string_view body)
 
 std::int32_t int32OrZero(std::int64_t value)
 {
-    const bool fits = value >= std::numeric_limits<std::int32_t>::min() &&
-                      value <= std::numeric_limits<std::int32_t>::max();
+    const bool fits =
+        value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max();
     return fits ? static_cast<std::int32_t>(value) : 0;
 }
 
@@ -155,7 +155,7 @@ NextKey nextKey(std::string_view section, std::size_t from)
         return {std::nullopt, ParseError{"Missing </key>", static_cast<std::int32_t>(position)}};
     }
     std::size_t first = keyBegin;
-    std::size_t last = end;  // one past the key's last byte
+    std::size_t last = end; // one past the key's last byte
     while (first < last && isWhite(section[first]))
         ++first;
     while (last > first && isWhite(section[last - 1]))

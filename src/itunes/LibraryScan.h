@@ -47,8 +47,7 @@ std::int32_t int32OrZero(std::int64_t value);
 // Lower-cases ASCII letters: key texts are ASCII, and keys match without regard to case.
 std::string asciiLower(std::string_view s);
 
-template <typename Target>
-class KeyTokenizer {
+template <typename Target> class KeyTokenizer {
 public:
     // A handler gets the object being filled, the scanned text, the key's first byte and
     // length, and the position right after "</key>" (all 0-based).

@@ -20,23 +20,17 @@ std::shared_ptr<CompiledScript> KillProcessScript;
 
 const std::string &IsProcessRunningText()
 {
-    static const std::string text = text::join({"on isprocessrunning(inProcess)",
-                                                "tell application \"System Events\"",
-                                                "   if exists process inProcess then",
-                                                "      return true",
-                                                "   else",
-                                                "      return false",
-                                                "   end if",
-                                                "end tell",
-                                                "end isprocessrunning"},
+    static const std::string text = text::join({"on isprocessrunning(inProcess)", "tell application \"System Events\"",
+                                                "   if exists process inProcess then", "      return true", "   else",
+                                                "      return false", "   end if", "end tell", "end isprocessrunning"},
                                                "\r");
     return text;
 }
 
 const std::string &KillProcessText()
 {
-    static const std::string text = text::join(
-        {"on killprocess(inProcess)", "tell application inProcess to quit", "end killprocess"}, "\r");
+    static const std::string text =
+        text::join({"on killprocess(inProcess)", "tell application inProcess to quit", "end killprocess"}, "\r");
     return text;
 }
 

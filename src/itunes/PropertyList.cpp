@@ -59,7 +59,7 @@ bool xmlNestsTooDeep(std::string_view text)
                     previous = c;
             }
             if (j >= text.size())
-                break;  // an unfinished tag opens nothing
+                break; // an unfinished tag opens nothing
             if (previous != '/' && ++depth > PropertyList::kMaxNesting)
                 return true;
             i = j + 1;
@@ -80,17 +80,16 @@ public:
     {
         constexpr std::size_t kHeader = 8, kTrailer = 32;
         if (m_bytes.size() < kHeader + kTrailer)
-            return false;  // too short to hold anything; libplist refuses it as it is
+            return false; // too short to hold anything; libplist refuses it as it is
         const std::size_t trailer = m_bytes.size() - kTrailer;
         m_offsetSize = m_bytes[trailer + 6];
         m_refSize = m_bytes[trailer + 7];
         const std::uint64_t objects = be(trailer + 8, 8);
         const std::uint64_t root = be(trailer + 16, 8);
         m_tableOffset = be(trailer + 24, 8);
-        if (m_offsetSize < 1 || m_offsetSize > 8 || m_refSize < 1 || m_refSize > 8 || objects == 0 ||
-            root >= objects || m_tableOffset < kHeader || m_tableOffset > trailer ||
-            objects > (trailer - m_tableOffset) / m_offsetSize)
-            return false;  // no object table: libplist refuses before it builds anything
+        if (m_offsetSize < 1 || m_offsetSize > 8 || m_refSize < 1 || m_refSize > 8 || objects == 0 || root >= objects ||
+            m_tableOffset < kHeader || m_tableOffset > trailer || objects > (trailer - m_tableOffset) / m_offsetSize)
+            return false; // no object table: libplist refuses before it builds anything
         m_objectsEnd = m_tableOffset;
         m_depth.assign(static_cast<std::size_t>(objects), kUnknown);
         return depthOf(root) > PropertyList::kMaxNesting;
@@ -101,9 +100,9 @@ private:
     static constexpr std::size_t kBroken = PropertyList::kMaxNesting + 1;
 
     struct Container {
-        std::uint64_t firstRef = 0;   // file offset of the first child reference
-        std::uint64_t refCount = 0;   // keys and values of a dictionary both count
-        std::uint64_t keyCount = 0;   // a dictionary's keys come first: that many references
+        std::uint64_t firstRef = 0; // file offset of the first child reference
+        std::uint64_t refCount = 0; // keys and values of a dictionary both count
+        std::uint64_t keyCount = 0; // a dictionary's keys come first: that many references
     };
     struct Frame {
         std::uint64_t object;
@@ -197,7 +196,7 @@ private:
             // The depth when known at once (a leaf, a finished object); otherwise pushes a frame.
             std::uint16_t &known = m_depth[static_cast<std::size_t>(object)];
             if (known == kOnPath)
-                return kBroken;  // a cycle
+                return kBroken; // a cycle
             if (known != kUnknown)
                 return known;
             const auto children = containerAt(object, broken);
@@ -270,8 +269,7 @@ Result<PropertyList> PropertyList::parse(std::span<const std::uint8_t> bytes)
     if (nestsTooDeep(bytes))
         return platform::makeError(Error::Code::Damaged, "not a property list (nested too deeply)");
     plist_t node = nullptr;
-    plist_from_memory(reinterpret_cast<const char *>(bytes.data()), static_cast<std::uint32_t>(bytes.size()),
-                      &node);
+    plist_from_memory(reinterpret_cast<const char *>(bytes.data()), static_cast<std::uint32_t>(bytes.size()), &node);
     if (!node)
         return platform::makeError(Error::Code::Damaged, "not a property list");
     PropertyList list;

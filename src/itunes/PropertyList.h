@@ -44,8 +44,7 @@ std::optional<std::int64_t> integerValue(plist_t node);
 std::optional<std::vector<std::uint8_t>> dataValue(plist_t node);
 
 // Calls fn(key, value) for each entry of a dictionary in order, until fn returns false.
-template <typename Fn>
-void forEachEntry(plist_t dict, Fn fn)
+template <typename Fn> void forEachEntry(plist_t dict, Fn fn)
 {
     if (!dict || plist_get_node_type(dict) != PLIST_DICT)
         return;

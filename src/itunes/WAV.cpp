@@ -13,7 +13,7 @@ namespace {
 // whole into memory would only exhaust it.
 constexpr std::uint64_t kFileCeiling = 4ull * 1024 * 1024 * 1024;
 
-constexpr std::int16_t kFormatExtensible = -2;  // 0xFFFE read as a signed 16-bit field
+constexpr std::int16_t kFormatExtensible = -2; // 0xFFFE read as a signed 16-bit field
 constexpr std::uint16_t kSubFormatPcm = 1;
 
 class Reader {
@@ -76,7 +76,7 @@ void WAV::LoadfromMemory(std::span<const std::uint8_t> data)
         const std::uint64_t declared = in.u32(at + 4);
         const std::uint64_t body = at + 8;
         if (body >= in.size())
-            break;  // a header with nothing after it is not a chunk
+            break; // a header with nothing after it is not a chunk
         chunks += id + ",";
         const std::size_t available = static_cast<std::size_t>(std::min<std::uint64_t>(declared, in.size() - body));
         if (text::equalsIgnoreCase(id, "fmt ")) {
@@ -84,10 +84,9 @@ void WAV::LoadfromMemory(std::span<const std::uint8_t> data)
                 return;
             format.audioFormat = in.s16(body);
             if (format.audioFormat > 2)
-                return;  // compressed or floating-point samples: not ours to read
-            if (format.audioFormat == kFormatExtensible &&
-                (available < 26 || in.u16(body + 24) != kSubFormatPcm))
-                return;  // the extensible layout names the real format in its sub-format
+                return; // compressed or floating-point samples: not ours to read
+            if (format.audioFormat == kFormatExtensible && (available < 26 || in.u16(body + 24) != kSubFormatPcm))
+                return; // the extensible layout names the real format in its sub-format
             format.channels = in.s16(body + 2);
             mSampleRate = in.s32(body + 4);
             format.byteRate = in.s32(body + 8);
@@ -125,9 +124,9 @@ void WAV::LoadfromMemory(std::span<const std::uint8_t> data)
                         if (width == 2)
                             v = in.s16(p);
                         else if (width == 3)
-                            v = static_cast<std::int32_t>((in.u8(p) | (in.u8(p + 1) << 8) |
-                                                           (std::uint32_t(in.u8(p + 2)) << 16))
-                                                          << 8) >> 8;
+                            v = static_cast<std::int32_t>(
+                                    (in.u8(p) | (in.u8(p + 1) << 8) | (std::uint32_t(in.u8(p + 2)) << 16)) << 8) >>
+                                8;
                         else if (width == 4)
                             v = in.s32(p);
                         else

@@ -101,8 +101,8 @@ Result<void> iTunesClass::setAutoSync(bool value, const iTunesFolders &folders) 
     const plist_t node = dictItem(preferences->list.root(), kEntry);
     auto block = dataValue(node);
     if (!block)
-        return platform::makeError(Error::Code::NotFound, std::string("no \"") + kEntry + "\" in the iTunes preferences",
-                                   file.absolutePath());
+        return platform::makeError(Error::Code::NotFound,
+                                   std::string("no \"") + kEntry + "\" in the iTunes preferences", file.absolutePath());
     if (block->size() <= kLowByte)
         return platform::makeError(Error::Code::Refused,
                                    "the iTunes preference block is too short (" + std::to_string(block->size()) +

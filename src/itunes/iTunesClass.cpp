@@ -31,7 +31,7 @@ constexpr std::size_t kHeaderReadBlock = 64 * 1024;
 constexpr std::uint64_t kLibraryCeiling = 1024ull * 1024 * 1024;
 
 struct HeaderSpan {
-    std::size_t begin = 0, end = 0;  // [end of M1, start of M2)
+    std::size_t begin = 0, end = 0; // [end of M1, start of M2)
 };
 
 std::optional<HeaderSpan> findHeader(std::string_view text)
@@ -56,8 +56,8 @@ Result<std::unique_ptr<iTunesClass>> iTunesClass::open(bool readHeader, bool rea
     return openFile(library.value(), readHeader, readTracks, readPlaylists);
 }
 
-Result<std::unique_ptr<iTunesClass>> iTunesClass::openFile(const FolderItem &library, bool readHeader,
-                                                           bool readTracks, bool readPlaylists)
+Result<std::unique_ptr<iTunesClass>> iTunesClass::openFile(const FolderItem &library, bool readHeader, bool readTracks,
+                                                           bool readPlaylists)
 {
     std::unique_ptr<iTunesClass> object(new iTunesClass);
     object->m_file = library;
@@ -93,8 +93,8 @@ Result<void> iTunesClass::readHeaderOnly()
         if (head->isWhole)
             return readAsPropertyList(head->bytes);
     }
-    qCInfo(lcITunes) << "no iTunes header in the first" << kHeaderCeiling << "bytes; version unknown:"
-                     << m_file.absolutePath().c_str();
+    qCInfo(lcITunes) << "no iTunes header in the first" << kHeaderCeiling
+                     << "bytes; version unknown:" << m_file.absolutePath().c_str();
     return {};
 }
 
@@ -176,8 +176,8 @@ void iTunesClass::linkPlaylists()
     }
 }
 
-Result<void> iTunesClass::readAsPropertyList(const std::vector<std::uint8_t> &bytes, bool readHeader,
-                                             bool readTracks, bool readPlaylists)
+Result<void> iTunesClass::readAsPropertyList(const std::vector<std::uint8_t> &bytes, bool readHeader, bool readTracks,
+                                             bool readPlaylists)
 {
     auto list = PropertyList::parse(bytes);
     if (!list || plist_get_node_type(list->root()) != PLIST_DICT)
@@ -216,7 +216,7 @@ Result<std::shared_ptr<const iTunesClass>> iTunesClass::NewInstance(const iTunes
         return miTunesClass;
     auto fresh = openFile(library.value(), true, true, true);
     if (!fresh)
-        return fresh.error();  // the old digest stays, so the next call tries again
+        return fresh.error(); // the old digest stays, so the next call tries again
     miTunesClass = std::move(fresh.value());
     miTunesHash = digest.value();
     miTunesFile = library.value();

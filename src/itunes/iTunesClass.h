@@ -28,9 +28,8 @@ public:
     // back with lasterrorcode set and the values read before the failure.
     static platform::Result<std::unique_ptr<iTunesClass>> open(bool readHeader, bool readTracks, bool readPlaylists,
                                                                const iTunesFolders &folders = iTunesFolders::system());
-    static platform::Result<std::unique_ptr<iTunesClass>> openFile(const platform::FolderItem &library,
-                                                                   bool readHeader, bool readTracks,
-                                                                   bool readPlaylists);
+    static platform::Result<std::unique_ptr<iTunesClass>> openFile(const platform::FolderItem &library, bool readHeader,
+                                                                   bool readTracks, bool readPlaylists);
 
     // Reads a library already in memory as a full read of a file would: header, tracks and
     // playlists, or the property-list road. The result names no library file.
@@ -38,15 +37,15 @@ public:
 
     // The process-wide fully read library, read again whenever the file's digest differs
     // from the one it was read with. Safe from any thread.
-    static platform::Result<std::shared_ptr<const iTunesClass>> NewInstance(
-        const iTunesFolders &folders = iTunesFolders::system());
+    static platform::Result<std::shared_ptr<const iTunesClass>>
+    NewInstance(const iTunesFolders &folders = iTunesFolders::system());
 
     // Empty, or "Header Parse Error", "Tracks Parse Error", "Playlist Parse Error".
     std::string lasterrorcode;
     std::int32_t MajorVersion = 0;
     std::int32_t MinorVersion = 0;
-    std::string ApplicationVersion;   // as written in the file: no trimming, no entity decoding
-    std::string MusicFolder;          // the header's "file://" URL text
+    std::string ApplicationVersion; // as written in the file: no trimming, no entity decoding
+    std::string MusicFolder;        // the header's "file://" URL text
     std::string LibraryPersistentID;
 
     iTunesClass(const iTunesClass &) = delete;
@@ -82,10 +81,11 @@ public:
     // is nobody's duplicate. status, when given, hears "Comparing X and Y" per pair. Any thread.
     using StatusFn = std::function<void(const std::string &)>;
     std::vector<iTunesTrackList> DuplicateTracks(const StatusFn &status = {}) const;
-    static std::vector<iTunesTrackList> FindSimilarTracksBasedOnTime(
-        const std::vector<std::shared_ptr<iTunesTrack>> &tracks);
-    static std::vector<iTunesTrackList> FindDuplicateTracksBasedOnFile(
-        const std::vector<std::shared_ptr<iTunesTrack>> &tracks, const StatusFn &status = {});
+    static std::vector<iTunesTrackList>
+    FindSimilarTracksBasedOnTime(const std::vector<std::shared_ptr<iTunesTrack>> &tracks);
+    static std::vector<iTunesTrackList>
+    FindDuplicateTracksBasedOnFile(const std::vector<std::shared_ptr<iTunesTrack>> &tracks,
+                                   const StatusFn &status = {});
     static bool FolderItemsExact(const iTunesTrack &a, const iTunesTrack &b, const StatusFn &status = {});
 
     // The fingerprint: 9 rows (excerpts around the middle of the track, earliest first) of 25
@@ -96,7 +96,7 @@ public:
     // two channels. Time before the track's start is silence; past its end the excerpt is
     // shorter. An error when the file is missing or cannot be decoded.
     static platform::Result<std::vector<std::uint8_t>> ReturnStandardSoundData(const iTunesTrack &track,
-                                                                                double startSeconds);
+                                                                               double startSeconds);
 
     const platform::FolderItem &libraryFile() const { return m_file; }
     // True when the file was not in iTunes' own layout and was read as a property list (its
@@ -121,7 +121,7 @@ private:
 
     platform::FolderItem m_file;
     bool m_readAsPropertyList = false;
-    std::string m_text;  // the whole file, kept only by a full read
+    std::string m_text; // the whole file, kept only by a full read
     std::string_view m_tracks;
     std::string_view m_playlists;
     iTunesTrackList mTracks;

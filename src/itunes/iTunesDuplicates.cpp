@@ -102,8 +102,8 @@ std::vector<iTunesTrackList> iTunesClass::DuplicateTracks(const StatusFn &status
     return result;
 }
 
-std::vector<iTunesTrackList> iTunesClass::FindSimilarTracksBasedOnTime(
-    const std::vector<std::shared_ptr<iTunesTrack>> &tracks)
+std::vector<iTunesTrackList>
+iTunesClass::FindSimilarTracksBasedOnTime(const std::vector<std::shared_ptr<iTunesTrack>> &tracks)
 {
     std::map<std::int64_t, iTunesTrackList> bySecond;
     for (const auto &track : tracks)
@@ -115,8 +115,9 @@ std::vector<iTunesTrackList> iTunesClass::FindSimilarTracksBasedOnTime(
     return groups;
 }
 
-std::vector<iTunesTrackList> iTunesClass::FindDuplicateTracksBasedOnFile(
-    const std::vector<std::shared_ptr<iTunesTrack>> &tracks, const StatusFn &status)
+std::vector<iTunesTrackList>
+iTunesClass::FindDuplicateTracksBasedOnFile(const std::vector<std::shared_ptr<iTunesTrack>> &tracks,
+                                            const StatusFn &status)
 {
     // Matches are joined: a track that matches any member of a group joins that group, so
     // A = B and B = C put all three together even when A and C were never compared.
@@ -133,7 +134,7 @@ std::vector<iTunesTrackList> iTunesClass::FindDuplicateTracksBasedOnFile(
             if (ri != rj && FolderItemsExact(*tracks[i], *tracks[j], status))
                 parent[std::max(ri, rj)] = std::min(ri, rj);
         }
-    std::map<std::size_t, iTunesTrackList> byRoot;  // ordered by each group's first track
+    std::map<std::size_t, iTunesTrackList> byRoot; // ordered by each group's first track
     for (std::size_t i = 0; i < tracks.size(); ++i)
         byRoot[root(i)].Add(tracks[i]);
     std::vector<iTunesTrackList> lists;

@@ -27,16 +27,15 @@ namespace {
 
 constexpr int kRate = 32000;
 constexpr int kChannels = 2;
-constexpr int kExcerptFrames = kRate / 2;  // half a second
+constexpr int kExcerptFrames = kRate / 2; // half a second
 
 // The upper edges of the Bark scale's critical bands, closed at 20000, on a scale where the
 // highest bin of the transform stands at 20000 whatever the sample rate.
-constexpr std::array<double, 25> kBandEdges = {100,  200,  300,  400,  510,  630,  770,  920,  1080,
-                                               1270, 1480, 1720, 2000, 2320, 2700, 3150, 3700, 4400,
+constexpr std::array<double, 25> kBandEdges = {100,  200,  300,  400,  510,   630,   770,  920,  1080,
+                                               1270, 1480, 1720, 2000, 2320,  2700,  3150, 3700, 4400,
                                                5300, 6400, 7700, 9500, 12000, 15500, 20000};
 
-template <typename T, void (*Free)(T **)>
-struct AvDeleter {
+template <typename T, void (*Free)(T **)> struct AvDeleter {
     void operator()(T *p) const { Free(&p); }
 };
 using FormatPtr = std::unique_ptr<AVFormatContext, AvDeleter<AVFormatContext, avformat_close_input>>;
@@ -65,7 +64,7 @@ std::vector<std::uint8_t> waveImage(const std::vector<std::int16_t> &samples)
     putLe(out, 36 + dataBytes, 4);
     out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
     putLe(out, 16, 4);
-    putLe(out, 1, 2);  // integer PCM
+    putLe(out, 1, 2); // integer PCM
     putLe(out, kChannels, 2);
     putLe(out, kRate, 4);
     putLe(out, kRate * kChannels * 2, 4);
@@ -237,9 +236,9 @@ Result<std::vector<std::uint8_t>> iTunesClass::ReturnStandardSoundData(const iTu
             return;
         converted.resize(static_cast<std::size_t>(capacity) * kChannels);
         auto *out = reinterpret_cast<std::uint8_t *>(converted.data());
-        const int got = swr_convert(swr.get(), &out, capacity, in ? const_cast<const std::uint8_t **>(in->extended_data)
-                                                                  : nullptr,
-                                    in ? in->nb_samples : 0);
+        const int got =
+            swr_convert(swr.get(), &out, capacity, in ? const_cast<const std::uint8_t **>(in->extended_data) : nullptr,
+                        in ? in->nb_samples : 0);
         if (got > 0)
             excerpt.add(converted.data(), got);
     };

@@ -36,17 +36,17 @@ public:
         Folder = 9,
     };
 
-    std::string Name;  // XML entities decoded, as every other text of the library
+    std::string Name; // XML entities decoded, as every other text of the library
     bool Master = false;
-    std::string PlaylistPersistentID;  // a playlist without one is not kept
-    bool AllItems = false;             // no key sets it
+    std::string PlaylistPersistentID; // a playlist without one is not kept
+    bool AllItems = false;            // no key sets it
     // One element per "Track ID" key of the playlist's text, in text order.
     std::vector<iTunesPlaylistTrack> PlaylistTracks;
     std::int32_t PlaylistID = 0;
     // The last flag key ("Music", "Folder" …) whose value is true; Regular when none is.
     PlaylistType Type = PlaylistType::Regular;
     std::string ParentPersistentID;
-    bool Smart = false;  // the dictionary has "Smart Info"
+    bool Smart = false; // the dictionary has "Smart Info"
     std::int32_t DistinguishedKind = -1;
     // The library tracks of PlaylistTracks, filled when the library reads tracks and
     // playlists together.

@@ -47,12 +47,15 @@ std::shared_ptr<iTunesTrack> trackFrom(plist_t dict)
 std::shared_ptr<iTunesPlaylist> playlistFrom(plist_t dict)
 {
     using Type = iTunesPlaylist::PlaylistType;
-    static const std::pair<const char *, Type> flags[] = {
-        {"Music", Type::Music},           {"Movies", Type::Movies},
-        {"TV Shows", Type::TVShows},      {"Podcasts", Type::Podcasts},
-        {"Audiobooks", Type::Audiobooks}, {"Purchased Music", Type::PurchasedMusic},
-        {"Party Shuffle", Type::PartyShuffle}, {"iTunesU", Type::iTunesU},
-        {"Folder", Type::Folder}};
+    static const std::pair<const char *, Type> flags[] = {{"Music", Type::Music},
+                                                          {"Movies", Type::Movies},
+                                                          {"TV Shows", Type::TVShows},
+                                                          {"Podcasts", Type::Podcasts},
+                                                          {"Audiobooks", Type::Audiobooks},
+                                                          {"Purchased Music", Type::PurchasedMusic},
+                                                          {"Party Shuffle", Type::PartyShuffle},
+                                                          {"iTunesU", Type::iTunesU},
+                                                          {"Folder", Type::Folder}};
     auto playlist = std::make_shared<iTunesPlaylist>();
     playlist->Name = text(dict, "Name");
     playlist->Master = isTrue(dictItem(dict, "Master"));
@@ -70,8 +73,7 @@ std::shared_ptr<iTunesPlaylist> playlistFrom(plist_t dict)
         return true;
     });
     const plist_t items = dictItem(dict, "Playlist Items");
-    const std::uint32_t count =
-        items && plist_get_node_type(items) == PLIST_ARRAY ? plist_array_get_size(items) : 0;
+    const std::uint32_t count = items && plist_get_node_type(items) == PLIST_ARRAY ? plist_array_get_size(items) : 0;
     for (std::uint32_t i = 0; i < count; ++i)
         if (const auto id = integerValue(dictItem(plist_array_get_item(items, i), "Track ID")))
             playlist->PlaylistTracks.push_back({int32OrZero(*id)});

@@ -132,7 +132,7 @@ FolderItem GetFolderItemFromFileURL(const std::string &url)
 std::string FileURLFromPath(const std::filesystem::path &path)
 {
     const QUrl url = QUrl::fromLocalFile(QString::fromStdString(path.string()));
-    const QByteArray encoded = url.toEncoded();  // "file:///…", percent-encoded
+    const QByteArray encoded = url.toEncoded(); // "file:///…", percent-encoded
     return "file://localhost" + encoded.mid(7).toStdString();
 }
 

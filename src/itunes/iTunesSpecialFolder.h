@@ -12,9 +12,9 @@
 namespace itunes {
 
 struct iTunesFolders {
-    platform::FolderItem preferences;   // ~/Library/Preferences, as on a Mac
-    platform::FolderItem music;         // the user's Music folder
-    platform::FolderItem applications;  // ~/Applications
+    platform::FolderItem preferences;  // ~/Library/Preferences, as on a Mac
+    platform::FolderItem music;        // the user's Music folder
+    platform::FolderItem applications; // ~/Applications
 
     static iTunesFolders system();
     // The same layout below another home folder (fixtures, the demo).

@@ -47,9 +47,9 @@ public:
     std::string TrackCount;
     std::string Year;
     std::string PlayCount;
-    std::string Location;  // the file's URL, XML entities decoded, percent escapes kept
+    std::string Location; // the file's URL, XML entities decoded, percent escapes kept
     std::string Kind;
-    std::int32_t TotalTime = 0;  // milliseconds
+    std::int32_t TotalTime = 0; // milliseconds
     std::string Artist;
     std::int32_t TrackID = 0;
     std::string Composer;

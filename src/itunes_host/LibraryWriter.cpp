@@ -22,9 +22,15 @@ void escaped(std::string &out, std::string_view value)
     // holding one must not make the whole library unreadable.
     for (const char c : text::sanitizeUtf8(value)) {
         switch (c) {
-        case '&': out += "&#38;"; break;
-        case '<': out += "&#60;"; break;
-        case '>': out += "&#62;"; break;
+        case '&':
+            out += "&#38;";
+            break;
+        case '<':
+            out += "&#60;";
+            break;
+        case '>':
+            out += "&#62;";
+            break;
         default:
             if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
                 out += "\xEF\xBF\xBD";
@@ -118,7 +124,9 @@ void writeNode(std::string &out, plist_t node, int depth)
         out += "<real>" + realText(value) + "</real>\n";
         return;
     }
-    case PLIST_DATE: out += "<date>" + dateText(node) + "</date>\n"; return;
+    case PLIST_DATE:
+        out += "<date>" + dateText(node) + "</date>\n";
+        return;
     case PLIST_DATA: {
         std::uint64_t length = 0;
         const char *data = plist_get_data_ptr(node, &length);
@@ -135,7 +143,9 @@ void writeNode(std::string &out, plist_t node, int depth)
         out += "</string>\n";
         return;
     }
-    default: out += "<string></string>\n"; return;
+    default:
+        out += "<string></string>\n";
+        return;
     }
 }
 
@@ -143,11 +153,10 @@ void writeNode(std::string &out, plist_t node, int depth)
 
 std::string writeLibraryXml(plist_t root)
 {
-    std::string out =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<!DOCTYPE plist PUBLIC \"-//Apple Computer//DTD PLIST 1.0//EN\" "
-        "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-        "<plist version=\"1.0\">\n";
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<!DOCTYPE plist PUBLIC \"-//Apple Computer//DTD PLIST 1.0//EN\" "
+                      "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                      "<plist version=\"1.0\">\n";
     writeNode(out, root, 0);
     out += "</plist>\n";
     return out;

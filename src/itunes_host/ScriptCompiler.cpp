@@ -31,10 +31,11 @@ Error compileError(const std::string &what, std::size_t line)
 const HandlerTable &knownHandlers()
 {
     static const HandlerTable table = {
-        {"deletetrack", 1},   {"rating", 1},         {"setrating", 2},       {"setplayedcount", 2},
-        {"reveal", 1},        {"addtracktoplaylist", 2}, {"deleteplaylist", 1}, {"createplaylist", 1},
-        {"deletealltracksfromplaylist", 1}, {"importtrack", 1}, {"returnfilepath", 1},
-        {"isprocessrunning", 1}, {"killprocess", 1},
+        {"deletetrack", 1},    {"rating", 1},         {"setrating", 2},
+        {"setplayedcount", 2}, {"reveal", 1},         {"addtracktoplaylist", 2},
+        {"deleteplaylist", 1}, {"createplaylist", 1}, {"deletealltracksfromplaylist", 1},
+        {"importtrack", 1},    {"returnfilepath", 1}, {"isprocessrunning", 1},
+        {"killprocess", 1},
     };
     return table;
 }
@@ -45,8 +46,8 @@ platform::Result<HandlerTable> compileHandlers(const std::string &source)
     // are accepted too.
     const std::vector<std::string> lines = text::split(text::replaceAll(source, "\r\n", "\r"), "\r");
     HandlerTable defined;
-    std::string current;               // the handler being read, empty between handlers
-    std::vector<std::string> blocks;   // open "tell" and "if" blocks inside it
+    std::string current;             // the handler being read, empty between handlers
+    std::vector<std::string> blocks; // open "tell" and "if" blocks inside it
     std::size_t number = 0;
     for (const std::string &raw : lines) {
         ++number;

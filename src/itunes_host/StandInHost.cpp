@@ -22,7 +22,9 @@ const char *const kProcessName = "iTunes";
 class StandInScript : public itunes::CompiledScript {
 public:
     StandInScript(std::shared_ptr<StandInHost> host, HandlerTable handlers)
-        : m_host(std::move(host)), m_handlers(std::move(handlers)) {}
+        : m_host(std::move(host)), m_handlers(std::move(handlers))
+    {
+    }
 
     Result<std::string> ExecuteEvent(const std::string &handler, const std::vector<std::string> &parameters) override
     {
@@ -107,7 +109,7 @@ Result<std::string> StandInHost::run(const std::string &handler, const std::vect
     auto result = runLocked(handler, parameters);
     if (!result) {
         qCWarning(lcITunes) << "stand-in handler" << handler.c_str() << "failed:" << result.error().describe().c_str();
-        m_library.reset();  // the next handler starts again from what the file holds
+        m_library.reset(); // the next handler starts again from what the file holds
     }
     return result;
 }
@@ -127,7 +129,7 @@ Result<std::string> StandInHost::runLocked(const std::string &handler, const std
     if (!lib)
         return lib.error();
     StandInLibrary &l = *lib.value();
-    m_running = true;  // telling iTunes to do something starts it, as on a Mac
+    m_running = true; // telling iTunes to do something starts it, as on a Mac
     if (handler == "importtrack")
         return l.importTrack(p[0]);
     if (handler == "createplaylist")

@@ -22,7 +22,7 @@ using platform::Result;
 
 namespace {
 
-constexpr std::int64_t kPlistEpoch = 978307200;  // 2001-01-01 in Unix seconds
+constexpr std::int64_t kPlistEpoch = 978307200; // 2001-01-01 in Unix seconds
 // The library is read whole before every run of the stand-in; a gigabyte is far beyond any
 // real library and keeps a runaway file from exhausting memory.
 constexpr std::uint64_t kLibraryCeiling = 1024ull * 1024 * 1024;
@@ -30,8 +30,7 @@ constexpr std::int64_t kHighestRating = 100;
 
 plist_t nowDate()
 {
-    const auto seconds =
-        std::chrono::duration_cast<std::chrono::seconds>(platform::now().time_since_epoch()).count();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(platform::now().time_since_epoch()).count();
     return plist_new_date(static_cast<std::int32_t>(seconds - kPlistEpoch), 0);
 }
 
@@ -82,8 +81,8 @@ plist_t newLibrary(const FolderItem &musicFolder)
     setItem(root, "Application Version", plist_new_string("10.2"));
     setItem(root, "Features", plist_new_uint(5));
     setItem(root, "Show Content Ratings", plist_new_bool(1));
-    const std::string media = itunes::iTunesSpecialFolder::FileURLFromPath(
-                                  musicFolder.child("iTunes").child("iTunes Media").path()) + "/";
+    const std::string media =
+        itunes::iTunesSpecialFolder::FileURLFromPath(musicFolder.child("iTunes").child("iTunes Media").path()) + "/";
     setItem(root, "Music Folder", plist_new_string(media.c_str()));
     setItem(root, "Library Persistent ID", plist_new_string(newPersistentId().c_str()));
     setItem(root, "Tracks", plist_new_dict());
@@ -244,7 +243,7 @@ Result<std::string> StandInLibrary::importTrack(const std::string &path)
         return existing.empty();
     });
     if (!existing.empty())
-        return existing;  // iTunes adds a file once and answers with the track it has
+        return existing; // iTunes adds a file once and answers with the track it has
 
     const std::int64_t id = nextId();
     const std::string persistentId = newPersistentId();
@@ -363,7 +362,7 @@ Result<void> StandInLibrary::deleteTrack(const std::string &trackId)
     const std::uint32_t size = list ? plist_array_get_size(list) : 0;
     for (std::uint32_t i = 0; i < size; ++i)
         removeItems(plist_array_get_item(list, i), id);
-    return save();  // the file itself stays where it lies
+    return save(); // the file itself stays where it lies
 }
 
 Result<void> StandInLibrary::deletePlaylist(const std::string &playlistId)

@@ -21,7 +21,7 @@ public:
     {
     }
     const std::string deviceId;
-    std::mutex mutex;  // one lockdown request at a time
+    std::mutex mutex; // one lockdown request at a time
     std::unique_ptr<DeviceLink> link;
     const std::int64_t number;
 };
@@ -32,7 +32,7 @@ public:
         : device(std::move(device)), link(std::move(link)), number(number)
     {
     }
-    std::shared_ptr<AMDevice> device;  // the service's socket needs its device
+    std::shared_ptr<AMDevice> device; // the service's socket needs its device
     std::unique_ptr<ServiceLink> link;
     const std::int64_t number;
 };
@@ -43,9 +43,9 @@ public:
         : device(std::move(device)), link(std::move(link)), number(number)
     {
     }
-    std::mutex mutex;                  // serialises the calls, and closing against them
-    std::shared_ptr<AMDevice> device;  // the connection's socket needs its device
-    std::unique_ptr<AfcLink> link;     // null once closed
+    std::mutex mutex;                 // serialises the calls, and closing against them
+    std::shared_ptr<AMDevice> device; // the connection's socket needs its device
+    std::unique_ptr<AfcLink> link;    // null once closed
     const std::int64_t number;
 };
 
@@ -63,12 +63,12 @@ public:
         : connection(std::move(connection)), handle(handle)
     {
     }
-    ~AFCFileRef() { AFCFileRefClose(*this); }  // a dropped handle is closed on the device too
+    ~AFCFileRef() { AFCFileRefClose(*this); } // a dropped handle is closed on the device too
     AFCFileRef(const AFCFileRef &) = delete;
     AFCFileRef &operator=(const AFCFileRef &) = delete;
 
     std::shared_ptr<AFCConnection> connection;
-    std::uint64_t handle;  // 0 once closed
+    std::uint64_t handle; // 0 once closed
 };
 
 namespace {
@@ -79,7 +79,7 @@ struct BackendState {
     std::mutex mutex;
     bool chosen = false;
     std::shared_ptr<Backend> backend;
-    std::string missing;  // why there is no backend
+    std::string missing; // why there is no backend
     bool noticeGiven = false;
     std::function<void(const std::string &)> presenter;
 };
@@ -140,9 +140,18 @@ void notAvailable(const std::string &missing)
 
 } // namespace
 
-void HandleFree::operator()(AMService *service) const noexcept { delete service; }
-void HandleFree::operator()(AFCDirectory *directory) const noexcept { delete directory; }
-void HandleFree::operator()(AFCFileRef *file) const noexcept { delete file; }
+void HandleFree::operator()(AMService *service) const noexcept
+{
+    delete service;
+}
+void HandleFree::operator()(AFCDirectory *directory) const noexcept
+{
+    delete directory;
+}
+void HandleFree::operator()(AFCFileRef *file) const noexcept
+{
+    delete file;
+}
 
 std::string NotAvailableMessage(const std::string &missing)
 {
@@ -289,9 +298,9 @@ Status AFCConnectionOpen(AMService &service, std::shared_ptr<AFCConnection> &con
         if (ret == kSuccess)
             connection = std::make_shared<AFCConnection>(service.device, std::move(link), g_nextNumber++);
     }
-    core::Logger::WriteLog("MobileDevice.AFCConnectionOpen", false,
-                           {"handle", service.number, "io_timeou", 0, "conn", connection ? connection->number : 0, "ret",
-                            ret});
+    core::Logger::WriteLog(
+        "MobileDevice.AFCConnectionOpen", false,
+        {"handle", service.number, "io_timeou", 0, "conn", connection ? connection->number : 0, "ret", ret});
     return ret;
 }
 
@@ -302,7 +311,7 @@ Status AFCConnectionClose(AFCConnection &connection)
         std::lock_guard lock(connection.mutex);
         closing = std::move(connection.link);
     }
-    closing.reset();  // frees the AFC client outside the lock
+    closing.reset(); // frees the AFC client outside the lock
     core::Logger::WriteLog("MobileDevice.AFCConnectionClose", false, {"conn", connection.number, "ret", kSuccess});
     return kSuccess;
 }
@@ -317,9 +326,9 @@ Status AFCFileInfoOpen(AFCConnection &connection, const std::string &path, FileI
     }
     if (ret != kSuccess)
         info.clear();
-    core::Logger::WriteLog("MobileDevice.AFCFileInfoOpen", false,
-                           {"conn", connection.number, "path", path, "dict", static_cast<std::int64_t>(info.size()),
-                            "ret", ret});
+    core::Logger::WriteLog(
+        "MobileDevice.AFCFileInfoOpen", false,
+        {"conn", connection.number, "path", path, "dict", static_cast<std::int64_t>(info.size()), "ret", ret});
     return ret;
 }
 
@@ -356,8 +365,7 @@ Status AFCDirectoryRead(AFCDirectory &directory, std::string &name)
     return ret;
 }
 
-Status AFCFileRefOpen(const std::shared_ptr<AFCConnection> &connection, const std::string &path,
-                      AFCFileOwner &file)
+Status AFCFileRefOpen(const std::shared_ptr<AFCConnection> &connection, const std::string &path, AFCFileOwner &file)
 {
     Status ret = kNotAvailable;
     std::uint64_t handle = 0;
@@ -414,9 +422,9 @@ Status AFCFileRefClose(AFCFileRef &file)
         if (connection.link)
             ret = connection.link->fileClose(file.handle);
     }
-    core::Logger::WriteLog("MobileDevice.AFCFileRefClose", false,
-                           {"conn", file.connection->number, "handle", static_cast<std::int64_t>(file.handle), "ret",
-                            ret});
+    core::Logger::WriteLog(
+        "MobileDevice.AFCFileRefClose", false,
+        {"conn", file.connection->number, "handle", static_cast<std::int64_t>(file.handle), "ret", ret});
     file.handle = 0;
     return ret;
 }

@@ -65,8 +65,7 @@ Status AFCDirectoryOpen(AFCConnection &connection, const std::string &path, AFCD
 // The next entry name; empty at the end (and after a failure).
 Status AFCDirectoryRead(AFCDirectory &directory, std::string &name);
 // Opens for reading; the only open there is. The file keeps its connection alive.
-Status AFCFileRefOpen(const std::shared_ptr<AFCConnection> &connection, const std::string &path,
-                      AFCFileOwner &file);
+Status AFCFileRefOpen(const std::shared_ptr<AFCConnection> &connection, const std::string &path, AFCFileOwner &file);
 // length: wanted on entry, delivered on return.
 Status AFCFileRefRead(AFCFileRef &file, std::byte *buffer, std::uint32_t &length);
 // Closes the file; a second close does nothing. Dropping the handle closes it too.

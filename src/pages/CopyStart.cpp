@@ -124,14 +124,14 @@ CopyStartOutcome StartCopy(const CopyStartRequest &request, CopyStartHost &host)
         importer = host.MakeImporter();
     }
 
-    cleanup.keep();  // the run owns the folder now
+    cleanup.keep(); // the run owns the folder now
     host.ShowProgress(std::move(exporter), std::move(importer), *destination);
     return CopyStartOutcome::Started;
 }
 
 platform::Result<platform::FolderItem> DesktopCopyStartHost::MusicFolder()
 {
-    platform::FolderItem music = platform::musicFolder();  // made when missing
+    platform::FolderItem music = platform::musicFolder(); // made when missing
     std::error_code error;
     if (!fs::is_directory(music.path(), error))
         return platform::Error{platform::Error::Code::Io, "the Music folder is missing and could not be made",

@@ -25,7 +25,7 @@ namespace pages {
 struct CopyStartRequest {
     std::shared_ptr<iPod> device;
     bool toiTunes = false;
-    bool chooseFolder = false;  // the advanced page's copy to the hard drive asks for a folder
+    bool chooseFolder = false; // the advanced page's copy to the hard drive asks for a folder
     TrackArray tracks;
     PlaylistArray playlists;
 };
@@ -34,7 +34,7 @@ enum class CopyStartOutcome {
     Started,
     FolderNotChosen,
     FolderNotMade,
-    FreeSpaceUnknown,  // the destination's free space could not be read
+    FreeSpaceUnknown, // the destination's free space could not be read
     NotEnoughSpace,
     iTunesNotOpened,
 };

@@ -7,8 +7,8 @@
 namespace pages {
 
 struct PageSettings {
-    std::string CompanyUrl;         // the company's web address, opened by "Visit …"
-    std::string DisplayCompanyUrl;  // the same without its scheme and "www.", for captions
+    std::string CompanyUrl;        // the company's web address, opened by "Visit …"
+    std::string DisplayCompanyUrl; // the same without its scheme and "www.", for captions
 };
 
 } // namespace pages

@@ -20,7 +20,7 @@ constexpr int kUnavailableRole = Qt::UserRole + 1;
 QFont listFont()
 {
     QFont font(QStringLiteral("Lucida Grande"));
-    font.setStyleHint(QFont::SansSerif);  // the desktop's sans-serif where Lucida Grande is absent
+    font.setStyleHint(QFont::SansSerif); // the desktop's sans-serif where Lucida Grande is absent
     font.setPixelSize(iDeviceSourceList::kTextPixelSize);
     return font;
 }
@@ -54,8 +54,8 @@ public:
                                 (text.blue() + kRowBackground.blue()) / 2);
             painter->setPen(selected ? QColor(Qt::white) : unavailable ? greyed : text);
             const QIcon picture = index.data(Qt::DecorationRole).value<QIcon>();
-            picture.paint(painter, QRect(cell.left() + kPictureX, cell.top() + kPictureY, kPicturePixels,
-                                         kPicturePixels));
+            picture.paint(painter,
+                          QRect(cell.left() + kPictureX, cell.top() + kPictureY, kPicturePixels, kPicturePixels));
             const QString name = index.data(Qt::DisplayRole).toString();
             const QFontMetrics metrics(font);
             const int room = cell.width() - kNameX - 4;
@@ -73,7 +73,7 @@ public:
 
 bool sameDevice(const iDeviceSourceList::DeviceValue &a, const iDeviceSourceList::DeviceValue &b)
 {
-    return a == b;  // paths by their exact text, handhelds by the object
+    return a == b; // paths by their exact text, handhelds by the object
 }
 
 } // namespace
@@ -99,7 +99,7 @@ void iDeviceSourceList::AddDevice(const std::string &name, const QIcon &picture,
     mPictures.push_back(picture);
     mValues.push_back(std::move(value));
     auto *row = new QListWidgetItem(this);
-    row->setData(Qt::DisplayRole, QString::fromStdString(name));  // plain text: painted, never parsed
+    row->setData(Qt::DisplayRole, QString::fromStdString(name)); // plain text: painted, never parsed
     row->setData(Qt::DecorationRole, picture);
     row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     // A handheld that is listed without a connection (not paired) stays selectable, so Next
@@ -108,8 +108,8 @@ void iDeviceSourceList::AddDevice(const std::string &name, const QIcon &picture,
         handheld && *handheld && !(*handheld)->IsConnected()) {
         row->setData(kUnavailableRole, true);
         // As a paragraph, so the tooltip wraps instead of running off the screen.
-        row->setToolTip(QStringLiteral("<p>%1</p>")
-                            .arg(QString::fromStdString((*handheld)->ConnectionProblem()).toHtmlEscaped()));
+        row->setToolTip(
+            QStringLiteral("<p>%1</p>").arg(QString::fromStdString((*handheld)->ConnectionProblem()).toHtmlEscaped()));
     }
 }
 
@@ -117,7 +117,7 @@ void iDeviceSourceList::RemoveDevice(const DeviceValue &value)
 {
     for (int row = 1; row < count();) {
         if (sameDevice(mValues.at(std::size_t(row - 1)), value))
-            RemoveDeviceAtIndex(row);  // the next row moves into this place
+            RemoveDeviceAtIndex(row); // the next row moves into this place
         else
             ++row;
     }
@@ -154,7 +154,7 @@ void iDeviceSourceList::mousePressEvent(QMouseEvent *event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());
     if (index.isValid() && index.row() == 0)
-        return;  // a click on the header selects nothing
+        return; // a click on the header selects nothing
     if (index.isValid()) {
         const QRect cell = visualRect(index);
         emit CellClick(index.row(), 0, event->position().toPoint().x() - cell.left(),

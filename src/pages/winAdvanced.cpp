@@ -204,7 +204,7 @@ void winAdvanced::Show(std::shared_ptr<iPod> device)
     sourceList->SetStyle(SourceListTree::StyleHideShow);
     AddLibrarySection();
     AddPlaylistsSection();
-    sourceList->SetListIndex(1);  // "Music", shown already; no click event
+    sourceList->SetListIndex(1); // "Music", shown already; no click event
     DisplaySizeOfFilesSelected();
 }
 
@@ -213,14 +213,16 @@ void winAdvanced::AddLibrarySection()
     sourceList->AppendSection(QStringLiteral("LIBRARY"), false, false);
     const std::shared_ptr<TrackList> tracks = miPod->Tracks();
     const TrackArray music = tracks->ReturnAllTracksForMusic();
-    sourceList->AppendItem(entry(QStringLiteral("Music"), QStringLiteral("music"), 1), QStringLiteral("LIBRARY"), -1, -1);
+    sourceList->AppendItem(entry(QStringLiteral("Music"), QStringLiteral("music"), 1), QStringLiteral("LIBRARY"), -1,
+                           -1);
     mIsTrackChecked.SetAsChecked(music);
     DisplayTracks(music);
     const struct {
         const char *name;
         const char *icon;
         int mediaType;
-    } kinds[] = {{"Movies", "movies", 2}, {"TV Shows", "tvshows", 64}, {"Podcasts", "podcasts", 4}, {"Books", "books", 8}};
+    } kinds[] = {
+        {"Movies", "movies", 2}, {"TV Shows", "tvshows", 64}, {"Podcasts", "podcasts", 4}, {"Books", "books", 8}};
     for (const auto &kind : kinds) {
         sourceList->AppendItem(entry(QLatin1String(kind.name), QLatin1String(kind.icon), kind.mediaType),
                                QStringLiteral("LIBRARY"), -1, -1);
@@ -234,9 +236,9 @@ void winAdvanced::AddPlaylistsSection()
     for (const auto &playlist : miPod->Playlists()->Playlists()) {
         if (playlist->IsMaster() || playlist->IsPodcastPlaylist())
             continue;
-        sourceList->AppendItem(entry(QString::fromStdString(playlist->Name()), QStringLiteral("playlist"),
-                                     QVariant::fromValue(playlist)),
-                               QStringLiteral("PLAYLISTS"), -1, -1);
+        sourceList->AppendItem(
+            entry(QString::fromStdString(playlist->Name()), QStringLiteral("playlist"), QVariant::fromValue(playlist)),
+            QStringLiteral("PLAYLISTS"), -1, -1);
     }
 }
 
@@ -253,7 +255,8 @@ void winAdvanced::sourceList_SelectedItem(const SourceListItemPtr &item)
     TrackArray tracks;
     if (item->Tag.metaType() == QMetaType::fromType<int>()) {
         const int kind = item->Tag.toInt();
-        tracks = kind == 1 ? miPod->Tracks()->ReturnAllTracksForMusic() : miPod->Tracks()->ReturnAllTracksByMediaType(kind);
+        tracks =
+            kind == 1 ? miPod->Tracks()->ReturnAllTracksForMusic() : miPod->Tracks()->ReturnAllTracksByMediaType(kind);
     } else if (const auto playlist = item->Tag.value<std::shared_ptr<Playlist>>()) {
         tracks = playlist->Tracks();
     }
@@ -303,7 +306,8 @@ std::unique_ptr<QToolBar> winAdvanced::Toolbar()
     toolbar.AddButton(QStringLiteral("tbrUnselect"), QStringLiteral("Unselect All"), QStringLiteral("minus"));
     toolbar.AddButton(QStringLiteral("tbrSelect"), QStringLiteral("Select All"), QStringLiteral("plus"));
     toolbar.AddFlexibleSpace(QStringLiteral("ToolItem4"));
-    toolbar.AddButton(QStringLiteral("tbrHardDrive"), QStringLiteral("Copy To Hard Drive"), QStringLiteral("harddrive"));
+    toolbar.AddButton(QStringLiteral("tbrHardDrive"), QStringLiteral("Copy To Hard Drive"),
+                      QStringLiteral("harddrive"));
     toolbar.AddButton(QStringLiteral("tbriTunes"), QStringLiteral("Import To iTunes"), QStringLiteral("itunes"));
     return toolbar.Take();
 }

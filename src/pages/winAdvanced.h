@@ -60,8 +60,8 @@ public:
 
     TavoSourceList *sourceList = nullptr;
     QTableView *Listbox1 = nullptr;
-    QLabel *StaticText1 = nullptr;  // totals of the checked tracks
-    QLabel *StaticText2 = nullptr;  // totals of the shown tracks
+    QLabel *StaticText1 = nullptr; // totals of the checked tracks
+    QLabel *StaticText2 = nullptr; // totals of the shown tracks
     QFrame *Line1 = nullptr, *Rectangle1 = nullptr;
 
 protected:

@@ -1,10 +1,10 @@
 #include "pages/winBasic.h"
 
 #include "controls/AnchorLayout.h"
+#include "controls/PageToolbar.h"
 #include "device/iPod.h"
 #include "devicedb/Playlist.h"
 #include "pages/CopyStart.h"
-#include "controls/PageToolbar.h"
 #include "platform/UsageLog.h"
 
 #include <QLabel>
@@ -50,7 +50,8 @@ std::unique_ptr<QToolBar> winBasic::Toolbar()
     controls::PageToolbar toolbar;
     toolbar.AddButton(QStringLiteral("tbrBack"), QStringLiteral("Back"), QStringLiteral("leftarrow"));
     toolbar.AddFlexibleSpace(QStringLiteral("ToolItem2"));
-    toolbar.AddButton(QStringLiteral("tbrHardDrive"), QStringLiteral("Copy To Hard Drive"), QStringLiteral("harddrive"));
+    toolbar.AddButton(QStringLiteral("tbrHardDrive"), QStringLiteral("Copy To Hard Drive"),
+                      QStringLiteral("harddrive"));
     toolbar.AddButton(QStringLiteral("tbriTunes"), QStringLiteral("Import To iTunes"), QStringLiteral("itunes"));
     return toolbar.Take();
 }

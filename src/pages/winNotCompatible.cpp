@@ -24,7 +24,7 @@ winNotCompatible::winNotCompatible(std::string subject, std::string expectedVers
     StaticText1->setFont(font);
     StaticText1->setAlignment(Qt::AlignCenter);
     StaticText1->setWordWrap(true);
-    StaticText1->setTextFormat(Qt::PlainText);  // versions come from devices and files
+    StaticText1->setTextFormat(Qt::PlainText); // versions come from devices and files
     StaticText1->setTextInteractionFlags(Qt::NoTextInteraction);
     layout->add(StaticText1, QRect(20, 14, 717, 102), controls::kLockAll);
     resize(kWidth, kHeight);
@@ -63,7 +63,8 @@ std::unique_ptr<QToolBar> winNotCompatible::Toolbar()
     controls::PageToolbar toolbar;
     toolbar.AddButton(QStringLiteral("tbrClose"), QStringLiteral("Close Program"), QStringLiteral("close"));
     toolbar.AddFlexibleSpace(QStringLiteral("ToolItem2"));
-    toolbar.AddButton(QStringLiteral("tbrWebsite"), QStringLiteral("Visit ") + QString::fromStdString(m_settings.DisplayCompanyUrl),
+    toolbar.AddButton(QStringLiteral("tbrWebsite"),
+                      QStringLiteral("Visit ") + QString::fromStdString(m_settings.DisplayCompanyUrl),
                       QStringLiteral("home"));
     return toolbar.Take();
 }
@@ -71,10 +72,11 @@ std::unique_ptr<QToolBar> winNotCompatible::Toolbar()
 void winNotCompatible::ToolbarAction(QToolBar *, QAction *item)
 {
     if (controls::IsItem(item, "tbrClose")) {
-        window()->close();  // closing the main window quits
+        window()->close(); // closing the main window quits
     } else if (controls::IsItem(item, "tbrWebsite")) {
         const QUrl address(QString::fromStdString(m_settings.CompanyUrl));
-        if (address.isValid() && (address.scheme() == QLatin1String("http") || address.scheme() == QLatin1String("https")))
+        if (address.isValid() &&
+            (address.scheme() == QLatin1String("http") || address.scheme() == QLatin1String("https")))
             QDesktopServices::openUrl(address);
     }
 }

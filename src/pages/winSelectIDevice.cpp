@@ -3,6 +3,7 @@
 #include "controls/AnchorLayout.h"
 #include "controls/AnimatedToolbar.h"
 #include "controls/Icons.h"
+#include "controls/PageToolbar.h"
 #include "core/AppHelper.h"
 #include "core/IObserver.h"
 #include "device/MacVolumePlugAndPlay.h"
@@ -13,7 +14,6 @@
 #include "device/iPodConnectionListener.h"
 #include "devicedb/MusicDatabase.h"
 #include "pages/PageMessage.h"
-#include "controls/PageToolbar.h"
 #include "pages/winAdvancedOrBasic.h"
 #include "pages/winNotCompatible.h"
 #include "platform/Text.h"
@@ -59,7 +59,7 @@ winSelectIDevice::winSelectIDevice(pages::PageSettings settings)
     resize(kWidth, kHeight);
 }
 
-winSelectIDevice::~winSelectIDevice() = default;  // Thread1 asks its worker to stop and joins it
+winSelectIDevice::~winSelectIDevice() = default; // Thread1 asks its worker to stop and joins it
 
 void winSelectIDevice::Open()
 {
@@ -125,7 +125,7 @@ void winSelectIDevice::HandleiPhoneConnection(const std::string &eventName, cons
 void winSelectIDevice::Next(QAction *item)
 {
     if (m_opening)
-        return;  // one opening at a time; the button shows it is busy
+        return; // one opening at a time; the button shows it is busy
     const std::optional<iDeviceSourceList::DeviceChoice> choice = Listbox1->SelectedDevice();
     if (!choice) {
         pages::ShowMessage(this, QStringLiteral("Please select a device"));
@@ -148,19 +148,20 @@ void winSelectIDevice::FinishOpening(const std::string &deviceName, platform::Re
     if (mToolbutton)
         AnimatedToolbar::StopAnimation(mToolbutton, QStringLiteral("Next"), QString());
     if (!opened) {
-        pages::ShowMessage(this, QStringLiteral("\u201C%1\u201D could not be opened: %2")
-                                     .arg(QString::fromStdString(deviceName),
-                                          QString::fromStdString(opened.error().message)));
+        pages::ShowMessage(
+            this, QStringLiteral("\u201C%1\u201D could not be opened: %2")
+                      .arg(QString::fromStdString(deviceName), QString::fromStdString(opened.error().message)));
         emit OpeningFinished(false);
         return;
     }
     miPod = std::move(opened).value();
     if (const auto &damage = miPod->iTunesDB().Damage()) {
-        pages::ShowMessage(this, QStringLiteral("The music database of \u201C%1\u201D is damaged. Only %2 tracks and %3 "
-                                                "playlists could be read; the rest will not be copied.")
-                                     .arg(QString::fromStdString(deviceName))
-                                     .arg(damage->tracksRead)
-                                     .arg(damage->playlistsRead));
+        pages::ShowMessage(this,
+                           QStringLiteral("The music database of \u201C%1\u201D is damaged. Only %2 tracks and %3 "
+                                          "playlists could be read; the rest will not be copied.")
+                               .arg(QString::fromStdString(deviceName))
+                               .arg(damage->tracksRead)
+                               .arg(damage->playlistsRead));
     }
     const std::string version = miPod->DeviceInfo()->Version();
     const bool isHandheld = dynamic_cast<const StandardFileSystem *>(&miPod->FileSystem()) == nullptr;

@@ -41,8 +41,8 @@ public:
     // Where an opened device of this version goes.
     struct Gate {
         bool handOver = false;
-        std::string subject;          // "iPod" or "iPhone" when refused
-        std::string expectedVersion;  // "1.3" or "4.3" when refused
+        std::string subject;         // "iPod" or "iPhone" when refused
+        std::string expectedVersion; // "1.3" or "4.3" when refused
     };
     static Gate VersionGate(const std::string &version, bool isHandheld);
     static bool IsVersion1LessThanOrEqual(const std::string &version1, const std::string &version2);

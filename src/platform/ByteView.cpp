@@ -20,8 +20,7 @@ void ByteView::fail(std::size_t offset, const std::string &what) const
 void ByteView::need(std::size_t offset, std::size_t count) const
 {
     if (!has(offset, count))
-        fail(offset, "read of " + std::to_string(count) + " bytes past the end (" + std::to_string(size()) +
-                         " bytes)");
+        fail(offset, "read of " + std::to_string(count) + " bytes past the end (" + std::to_string(size()) + " bytes)");
 }
 
 std::uint8_t ByteView::u8(std::size_t offset) const
@@ -31,8 +30,7 @@ std::uint8_t ByteView::u8(std::size_t offset) const
 }
 
 namespace {
-template <typename T>
-T assemble(std::span<const std::byte> bytes, std::size_t offset, bool little)
+template <typename T> T assemble(std::span<const std::byte> bytes, std::size_t offset, bool little)
 {
     T value = 0;
     for (std::size_t i = 0; i < sizeof(T); ++i) {
@@ -43,12 +41,36 @@ T assemble(std::span<const std::byte> bytes, std::size_t offset, bool little)
 }
 } // namespace
 
-std::uint16_t ByteView::u16le(std::size_t offset) const { need(offset, 2); return assemble<std::uint16_t>(m_bytes, offset, true); }
-std::uint32_t ByteView::u32le(std::size_t offset) const { need(offset, 4); return assemble<std::uint32_t>(m_bytes, offset, true); }
-std::uint64_t ByteView::u64le(std::size_t offset) const { need(offset, 8); return assemble<std::uint64_t>(m_bytes, offset, true); }
-std::uint16_t ByteView::u16be(std::size_t offset) const { need(offset, 2); return assemble<std::uint16_t>(m_bytes, offset, false); }
-std::uint32_t ByteView::u32be(std::size_t offset) const { need(offset, 4); return assemble<std::uint32_t>(m_bytes, offset, false); }
-std::uint64_t ByteView::u64be(std::size_t offset) const { need(offset, 8); return assemble<std::uint64_t>(m_bytes, offset, false); }
+std::uint16_t ByteView::u16le(std::size_t offset) const
+{
+    need(offset, 2);
+    return assemble<std::uint16_t>(m_bytes, offset, true);
+}
+std::uint32_t ByteView::u32le(std::size_t offset) const
+{
+    need(offset, 4);
+    return assemble<std::uint32_t>(m_bytes, offset, true);
+}
+std::uint64_t ByteView::u64le(std::size_t offset) const
+{
+    need(offset, 8);
+    return assemble<std::uint64_t>(m_bytes, offset, true);
+}
+std::uint16_t ByteView::u16be(std::size_t offset) const
+{
+    need(offset, 2);
+    return assemble<std::uint16_t>(m_bytes, offset, false);
+}
+std::uint32_t ByteView::u32be(std::size_t offset) const
+{
+    need(offset, 4);
+    return assemble<std::uint32_t>(m_bytes, offset, false);
+}
+std::uint64_t ByteView::u64be(std::size_t offset) const
+{
+    need(offset, 8);
+    return assemble<std::uint64_t>(m_bytes, offset, false);
+}
 
 double ByteView::f64be(std::size_t offset) const
 {
@@ -80,8 +102,7 @@ ByteView ByteView::sub(std::size_t offset, std::size_t count, std::string tag) c
 }
 
 namespace {
-template <typename T>
-void put(std::vector<std::uint8_t> &out, T v, bool little)
+template <typename T> void put(std::vector<std::uint8_t> &out, T v, bool little)
 {
     for (std::size_t i = 0; i < sizeof(T); ++i) {
         const std::size_t shift = little ? 8 * i : 8 * (sizeof(T) - 1 - i);
@@ -90,15 +111,39 @@ void put(std::vector<std::uint8_t> &out, T v, bool little)
 }
 } // namespace
 
-void ByteWriter::u16le(std::uint16_t v) { put(m_bytes, v, true); }
-void ByteWriter::u32le(std::uint32_t v) { put(m_bytes, v, true); }
-void ByteWriter::u64le(std::uint64_t v) { put(m_bytes, v, true); }
-void ByteWriter::u16be(std::uint16_t v) { put(m_bytes, v, false); }
-void ByteWriter::u32be(std::uint32_t v) { put(m_bytes, v, false); }
-void ByteWriter::u64be(std::uint64_t v) { put(m_bytes, v, false); }
-void ByteWriter::f64be(double v) { put(m_bytes, std::bit_cast<std::uint64_t>(v), false); }
+void ByteWriter::u16le(std::uint16_t v)
+{
+    put(m_bytes, v, true);
+}
+void ByteWriter::u32le(std::uint32_t v)
+{
+    put(m_bytes, v, true);
+}
+void ByteWriter::u64le(std::uint64_t v)
+{
+    put(m_bytes, v, true);
+}
+void ByteWriter::u16be(std::uint16_t v)
+{
+    put(m_bytes, v, false);
+}
+void ByteWriter::u32be(std::uint32_t v)
+{
+    put(m_bytes, v, false);
+}
+void ByteWriter::u64be(std::uint64_t v)
+{
+    put(m_bytes, v, false);
+}
+void ByteWriter::f64be(double v)
+{
+    put(m_bytes, std::bit_cast<std::uint64_t>(v), false);
+}
 
-void ByteWriter::text(const std::string &s) { m_bytes.insert(m_bytes.end(), s.begin(), s.end()); }
+void ByteWriter::text(const std::string &s)
+{
+    m_bytes.insert(m_bytes.end(), s.begin(), s.end());
+}
 
 void ByteWriter::patchU32le(std::size_t offset, std::uint32_t v)
 {

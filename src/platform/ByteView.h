@@ -29,11 +29,10 @@ class ByteView {
 public:
     ByteView() = default;
     explicit ByteView(std::span<const std::byte> bytes, std::uint64_t baseOffset = 0, std::string tag = {})
-        : m_bytes(bytes), m_base(baseOffset), m_tag(std::move(tag)) {}
-    static ByteView of(const std::vector<std::uint8_t> &bytes)
+        : m_bytes(bytes), m_base(baseOffset), m_tag(std::move(tag))
     {
-        return ByteView(std::as_bytes(std::span(bytes)));
     }
+    static ByteView of(const std::vector<std::uint8_t> &bytes) { return ByteView(std::as_bytes(std::span(bytes))); }
 
     std::size_t size() const { return m_bytes.size(); }
     bool empty() const { return m_bytes.empty(); }
@@ -58,7 +57,7 @@ public:
 
     // Four ASCII characters as they stand in the file ("mhbd").
     std::string tag4(std::size_t offset) const;
-    std::string text(std::size_t offset, std::size_t count) const;  // raw bytes as a std::string
+    std::string text(std::size_t offset, std::size_t count) const; // raw bytes as a std::string
     std::vector<std::uint8_t> copy(std::size_t offset, std::size_t count) const;
 
     // A child view over [offset, offset + count); throws when that reaches past this view.

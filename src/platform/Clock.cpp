@@ -26,7 +26,7 @@ void setClockForTests(std::function<TimePoint()> clock)
 LocalDateTime toLocal(TimePoint t)
 {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(t);
-    std::tm tm {};
+    std::tm tm{};
     ::localtime_r(&seconds, &tm);
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }

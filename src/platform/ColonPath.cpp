@@ -25,7 +25,8 @@ std::shared_ptr<const UniqueFd> OpenFolders::find(const std::string &key, std::f
     return held->second.folder;
 }
 
-void OpenFolders::keep(const std::string &key, std::shared_ptr<const UniqueFd> folder, const std::filesystem::path &path)
+void OpenFolders::keep(const std::string &key, std::shared_ptr<const UniqueFd> folder,
+                       const std::filesystem::path &path)
 {
     const std::lock_guard lock(m_mutex);
     if (m_held.size() >= m_capacity)
@@ -161,7 +162,7 @@ Result<ResolvedPath> resolveBelow(const std::filesystem::path &root, std::span<c
             const int err = errno;
             struct stat st {};
             if (err == ELOOP || (::fstatat(current.get(), entry.value()->c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                                   S_ISLNK(st.st_mode)))
+                                 S_ISLNK(st.st_mode)))
                 return failure(Error::Code::Refused, "a link on the way", next);
             if (err == ENOTDIR || err == ENOENT)
                 return failure(Error::Code::NotFound, "not a folder", next);
@@ -194,8 +195,7 @@ Result<struct stat> leafStatus(const ResolvedPath &where)
 
 } // namespace
 
-Result<ResolvedPath> resolveColonPath(std::string_view colonPath, std::span<const Volume> volumes,
-                                      OpenFolders *folders)
+Result<ResolvedPath> resolveColonPath(std::string_view colonPath, std::span<const Volume> volumes, OpenFolders *folders)
 {
     const std::filesystem::path shown = shownPath(colonPath);
     std::string_view body = colonPath;

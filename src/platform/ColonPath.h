@@ -31,10 +31,10 @@ struct Volume {
 // it is spelled on disk when it exists, as asked for when it does not. A path naming the volume
 // itself ("MYPOD" or "MYPOD:") leads to the root with an empty leaf.
 struct ResolvedPath {
-    std::shared_ptr<const UniqueFd> folder;  // shared with an OpenFolders cache that holds it
+    std::shared_ptr<const UniqueFd> folder; // shared with an OpenFolders cache that holds it
     std::string leaf;
     bool exists = false;
-    std::filesystem::path path;  // for messages and for the caller's folder item
+    std::filesystem::path path; // for messages and for the caller's folder item
 
     int folderFd() const { return folder ? folder->get() : -1; }
 };

@@ -50,7 +50,7 @@ bool randomBytes(std::uint8_t *out, std::size_t count)
     }
     return true;
 }
-}  // namespace
+} // namespace
 
 Md5Digest md5(std::span<const std::uint8_t> data)
 {
@@ -107,4 +107,4 @@ Result<std::vector<std::uint8_t>> blowfishDecrypt(std::span<const std::uint8_t> 
     return plain;
 }
 
-}  // namespace platform
+} // namespace platform

@@ -30,4 +30,4 @@ Result<std::vector<std::uint8_t>> blowfishEncrypt(std::span<const std::uint8_t> 
 Result<std::vector<std::uint8_t>> blowfishDecrypt(std::span<const std::uint8_t> key,
                                                   std::span<const std::uint8_t> data);
 
-}  // namespace platform
+} // namespace platform

@@ -47,4 +47,4 @@ private:
     InsertionOrderedMap<Variant, Variant> m_map;
 };
 
-}  // namespace platform
+} // namespace platform

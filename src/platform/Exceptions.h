@@ -27,11 +27,11 @@ private:
     std::vector<std::string> m_stack;
 };
 
-#define VELISTRA_EXCEPTION(Name)                                                   \
-    class Name : public RuntimeException {                                         \
-    public:                                                                        \
-        using RuntimeException::RuntimeException;                                  \
-        const char *typeName() const override { return #Name; }                   \
+#define VELISTRA_EXCEPTION(Name)                                                                                       \
+    class Name : public RuntimeException {                                                                             \
+    public:                                                                                                            \
+        using RuntimeException::RuntimeException;                                                                      \
+        const char *typeName() const override { return #Name; }                                                        \
     };
 
 VELISTRA_EXCEPTION(NilObjectException)

@@ -263,7 +263,7 @@ Result<void> TemporaryFileBeside::commit(bool replace)
         if (::rename(m_temp.path().c_str(), m_destination.path().c_str()) != 0)
             return ioError("cannot rename into place", m_destination.path());
     } else if (auto placed = placeWithoutReplacing(m_temp.path(), m_destination.path()); !placed) {
-        return placed;  // the destructor removes the temporary file
+        return placed; // the destructor removes the temporary file
     }
     m_committed = true;
     return {};

@@ -31,8 +31,8 @@ public:
     FolderItem child(const std::string &name) const;
     FolderItem parent() const { return FolderItem(m_path.parent_path()); }
 
-    bool exists() const;          // the entry itself, a dangling link included
-    bool isDirectory() const;     // a real folder, not a link to one
+    bool exists() const;      // the entry itself, a dangling link included
+    bool isDirectory() const; // a real folder, not a link to one
     bool isLink() const;
     std::uint64_t length() const; // 0 for anything that is not a regular file
     std::optional<std::chrono::system_clock::time_point> modificationDate() const;
@@ -50,8 +50,9 @@ public:
     Result<std::vector<std::uint8_t>> readAll(std::uint64_t ceiling) const;
     // Whole or absent: writes a temporary file beside this one and renames it over, with the
     // given permission bits. On failure the old file stays as it was.
-    Result<void> writeAtomically(std::span<const std::uint8_t> bytes, std::filesystem::perms mode =
-                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_write) const;
+    Result<void> writeAtomically(std::span<const std::uint8_t> bytes,
+                                 std::filesystem::perms mode = std::filesystem::perms::owner_read |
+                                                               std::filesystem::perms::owner_write) const;
     Result<void> appendText(const std::string &text) const;
 
     friend bool operator==(const FolderItem &, const FolderItem &) = default;

@@ -13,8 +13,7 @@
 
 namespace platform {
 
-template <typename Key, typename Value>
-class InsertionOrderedMap {
+template <typename Key, typename Value> class InsertionOrderedMap {
 public:
     using Entry = std::pair<Key, Value>;
 

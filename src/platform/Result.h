@@ -10,29 +10,25 @@ namespace platform {
 
 struct Error {
     enum class Code {
-        Failed,        // generic failure; the message says more
-        NotFound,      // a file, key, device or handler that is not there
-        Io,            // the operating system refused a read or write
-        Damaged,       // input that does not have the expected form
-        Refused,       // input rejected on purpose (unsafe path, size ceiling, bad signature)
-        Stopped,       // the user or the program asked the job to stop
-        Unavailable,   // a service, backend or library that is not present
+        Failed,      // generic failure; the message says more
+        NotFound,    // a file, key, device or handler that is not there
+        Io,          // the operating system refused a read or write
+        Damaged,     // input that does not have the expected form
+        Refused,     // input rejected on purpose (unsafe path, size ceiling, bad signature)
+        Stopped,     // the user or the program asked the job to stop
+        Unavailable, // a service, backend or library that is not present
         Timeout,
-        Exists,        // the name is taken and the rule says never replace
+        Exists, // the name is taken and the rule says never replace
     };
 
     Code code = Code::Failed;
-    std::string message;  // for the log; user-facing words are written by the page that shows them
-    std::string where;    // file, device, offset or call the failure belongs to
+    std::string message; // for the log; user-facing words are written by the page that shows them
+    std::string where;   // file, device, offset or call the failure belongs to
 
-    std::string describe() const
-    {
-        return where.empty() ? message : message + " (" + where + ")";
-    }
+    std::string describe() const { return where.empty() ? message : message + " (" + where + ")"; }
 };
 
-template <typename T>
-class [[nodiscard]] Result {
+template <typename T> class [[nodiscard]] Result {
 public:
     Result(T value) : m_state(std::in_place_index<0>, std::move(value)) {}
     Result(Error error) : m_state(std::in_place_index<1>, std::move(error)) {}
@@ -53,8 +49,7 @@ private:
     std::variant<T, Error> m_state;
 };
 
-template <>
-class [[nodiscard]] Result<void> {
+template <> class [[nodiscard]] Result<void> {
 public:
     Result() = default;
     Result(Error error) : m_error(std::move(error)), m_failed(true) {}

@@ -20,7 +20,7 @@ public:
     static Settings load(const std::string &iniPath, const std::map<std::string, std::string> &environment);
 
     std::string text(const std::string &key) const;
-    bool flag(const std::string &key) const;       // "1", "true", "yes", "on" (any case) are true
+    bool flag(const std::string &key) const; // "1", "true", "yes", "on" (any case) are true
     long long number(const std::string &key, long long fallback = 0) const;
     bool has(const std::string &key) const;
 

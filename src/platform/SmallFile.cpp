@@ -77,7 +77,7 @@ Result<std::vector<std::uint8_t>> readSmallFile(const std::filesystem::path &pat
         return tooLarge();
     auto bytes = readUpTo(fd->get(), path, ceilingBytes, static_cast<std::uint64_t>(info.st_size));
     if (bytes && bytes->size() > ceilingBytes)
-        return tooLarge();  // grew while being read
+        return tooLarge(); // grew while being read
     return bytes;
 }
 

@@ -54,9 +54,18 @@ std::size_t findIgnoreCase(std::string_view s, std::string_view needle, std::siz
     return s8(hay.left(at)).size();
 }
 
-std::string lower(std::string_view s) { return s8(q(s).toLower()); }
-std::string upper(std::string_view s) { return s8(q(s).toUpper()); }
-std::string caseFolded(std::string_view s) { return s8(q(s).toCaseFolded()); }
+std::string lower(std::string_view s)
+{
+    return s8(q(s).toLower());
+}
+std::string upper(std::string_view s)
+{
+    return s8(q(s).toUpper());
+}
+std::string caseFolded(std::string_view s)
+{
+    return s8(q(s).toCaseFolded());
+}
 
 std::string hexLower(std::span<const std::uint8_t> bytes)
 {

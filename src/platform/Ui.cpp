@@ -31,7 +31,7 @@ struct Question {
 // the shutdown must be able to wake whichever asker it concerns.
 std::mutex g_questionMutex;
 std::condition_variable g_questionChanged;
-std::list<std::shared_ptr<Question>> g_queued;  // questions posted and not yet begun
+std::list<std::shared_ptr<Question>> g_queued; // questions posted and not yet begun
 bool g_shuttingDown = false;
 
 // A stop flag set by something other than ui::Worker::requestStop does not notify; the waiting
@@ -49,11 +49,11 @@ void runQuestion(const std::shared_ptr<Question> &question)
     {
         std::lock_guard lock(g_questionMutex);
         if (question->state != Question::State::Queued)
-            return;  // given up by its asker, or dropped at shutdown
+            return; // given up by its asker, or dropped at shutdown
         question->state = Question::State::Running;
         g_queued.remove(question);
     }
-    guard(question->ask);  // the packaged task keeps the answer or the exception itself
+    guard(question->ask); // the packaged task keeps the answer or the exception itself
     std::lock_guard lock(g_questionMutex);
     question->state = Question::State::Answered;
     g_questionChanged.notify_all();
@@ -111,7 +111,8 @@ bool askGui(std::function<void()> ask, const std::atomic<bool> *stop)
         return true;
     }
     g_queued.push_back(question);
-    QMetaObject::invokeMethod(app, [question] { runQuestion(question); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [question] { runQuestion(question); }, Qt::QueuedConnection);
     for (;;) {
         switch (question->state) {
         case Question::State::Answered:
@@ -126,7 +127,7 @@ bool askGui(std::function<void()> ask, const std::atomic<bool> *stop)
             }
             break;
         case Question::State::Running:
-            break;  // on screen now: its answer is waited for, see the header
+            break; // on screen now: its answer is waited for, see the header
         }
         g_questionChanged.wait_for(lock, kStopPollInterval);
     }
@@ -198,7 +199,8 @@ void post(std::function<void()> fn)
         guard(fn);
         return;
     }
-    QMetaObject::invokeMethod(app, [fn = std::move(fn)] { guard(fn); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [fn = std::move(fn)] { guard(fn); }, Qt::QueuedConnection);
 }
 
 void post(QObject *context, std::function<void()> fn)
@@ -206,10 +208,13 @@ void post(QObject *context, std::function<void()> fn)
     if (!context)
         return;
     QPointer<QObject> alive(context);
-    QMetaObject::invokeMethod(context, [alive, fn = std::move(fn)] {
-        if (alive)
-            guard(fn);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        context,
+        [alive, fn = std::move(fn)] {
+            if (alive)
+                guard(fn);
+        },
+        Qt::QueuedConnection);
 }
 
 void Worker::requestStop()

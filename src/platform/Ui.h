@@ -60,8 +60,7 @@ const std::atomic<bool> *currentStopFlag();
 // here. On a worker the wait is stoppable: it ends with platform::Stopped when stop is set (or,
 // without stop, when the ui::Worker running this thread is asked to stop), or when the
 // application shuts down.
-template <typename F>
-auto call(const std::atomic<bool> *stop, F &&fn) -> std::invoke_result_t<F>
+template <typename F> auto call(const std::atomic<bool> *stop, F &&fn) -> std::invoke_result_t<F>
 {
     using R = std::invoke_result_t<F>;
     if (isGuiThread())
@@ -73,8 +72,7 @@ auto call(const std::atomic<bool> *stop, F &&fn) -> std::invoke_result_t<F>
     return future.get();
 }
 
-template <typename F>
-auto call(F &&fn) -> std::invoke_result_t<F>
+template <typename F> auto call(F &&fn) -> std::invoke_result_t<F>
 {
     return call(detail::currentStopFlag(), std::forward<F>(fn));
 }

@@ -65,17 +65,9 @@ public:
     Variant(FolderItem v) : m_value(std::move(v)) {}
 
     const Value &value() const { return m_value; }
-    template <typename T>
-    bool is() const
-    {
-        return std::holds_alternative<T>(m_value);
-    }
+    template <typename T> bool is() const { return std::holds_alternative<T>(m_value); }
     // The held value; throws std::bad_variant_access for another kind.
-    template <typename T>
-    const T &as() const
-    {
-        return std::get<T>(m_value);
-    }
+    template <typename T> const T &as() const { return std::get<T>(m_value); }
 
     bool isEmpty() const { return is<std::monostate>(); }
     bool isText() const { return is<Text>(); }
@@ -92,4 +84,4 @@ private:
     Value m_value;
 };
 
-}  // namespace platform
+} // namespace platform

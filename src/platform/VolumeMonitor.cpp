@@ -70,9 +70,9 @@ std::string currentUser()
 bool isSystemFileSystem(std::string_view type)
 {
     static constexpr std::string_view kTypes[] = {
-        "autofs", "binfmt_misc", "bpf", "cgroup", "cgroup2", "configfs", "debugfs", "devpts", "devtmpfs",
-        "efivarfs", "fusectl", "hugetlbfs", "mqueue", "nsfs", "overlay", "proc", "pstore", "ramfs",
-        "rpc_pipefs", "securityfs", "squashfs", "sysfs", "tmpfs", "tracefs"};
+        "autofs",   "binfmt_misc", "bpf",        "cgroup",     "cgroup2",  "configfs", "debugfs", "devpts",
+        "devtmpfs", "efivarfs",    "fusectl",    "hugetlbfs",  "mqueue",   "nsfs",     "overlay", "proc",
+        "pstore",   "ramfs",       "rpc_pipefs", "securityfs", "squashfs", "sysfs",    "tmpfs",   "tracefs"};
     return std::find(std::begin(kTypes), std::end(kTypes), type) != std::end(kTypes);
 }
 
@@ -168,9 +168,7 @@ VolumeMonitor::Options VolumeMonitor::Options::fromEnvironment()
     return options;
 }
 
-VolumeMonitor::VolumeMonitor(Options options) : m_options(std::move(options)), m_context(std::make_unique<QObject>())
-{
-}
+VolumeMonitor::VolumeMonitor(Options options) : m_options(std::move(options)), m_context(std::make_unique<QObject>()) {}
 
 VolumeMonitor::~VolumeMonitor()
 {
@@ -238,7 +236,7 @@ void VolumeMonitor::armWatches()
             continue;
         for (fs::path above = absolute.parent_path(); !watch(above) && above != above.parent_path();)
             above = above.parent_path();
-        watch(absolute);  // made meanwhile
+        watch(absolute); // made meanwhile
     }
     // Watches no longer wanted (a folder's watch outlives a rename of the folder) are dropped;
     // one a folder shares with another stays, since inotify gives one watch per folder.

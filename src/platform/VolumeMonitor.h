@@ -54,9 +54,9 @@ VolumeDiff diffVolumes(const std::vector<Volume> &before, const std::vector<Volu
 class VolumeMonitor {
 public:
     struct Options {
-        std::filesystem::path mountInfo;                     // empty: no system mounts
-        std::vector<std::filesystem::path> removableRoots;   // a mount directly inside one counts
-        std::vector<std::filesystem::path> volumeFolders;    // each child folder is a volume
+        std::filesystem::path mountInfo;                   // empty: no system mounts
+        std::vector<std::filesystem::path> removableRoots; // a mount directly inside one counts
+        std::vector<std::filesystem::path> volumeFolders;  // each child folder is a volume
         // /proc/self/mountinfo, the user's removable-media folders and the "Volumes" setting.
         static Options fromEnvironment();
     };
@@ -82,12 +82,12 @@ private:
 
     Options m_options;
     Listener m_listener;
-    std::unique_ptr<QObject> m_context;  // posted changes die with it
+    std::unique_ptr<QObject> m_context; // posted changes die with it
     UniqueFd m_mountInfo;
     UniqueFd m_inotify;
-    std::set<int> m_watches;  // owned by the watcher thread once it runs
+    std::set<int> m_watches; // owned by the watcher thread once it runs
     UniqueFd m_wake;
-    std::vector<Volume> m_current;  // owned by the watcher thread once it runs
+    std::vector<Volume> m_current; // owned by the watcher thread once it runs
     std::thread m_thread;
 };
 

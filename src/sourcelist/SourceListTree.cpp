@@ -9,8 +9,14 @@ QString quoted(const QString &prefix, const QString &name, const QString &suffix
     return prefix + QLatin1Char('"') + name + QLatin1Char('"') + suffix;
 }
 
-bool validPosition(int index, std::size_t count) { return index >= 0 && std::size_t(index) < count; }
-bool validInsert(int index, std::size_t count) { return index >= 0 && std::size_t(index) <= count; }
+bool validPosition(int index, std::size_t count)
+{
+    return index >= 0 && std::size_t(index) < count;
+}
+bool validInsert(int index, std::size_t count)
+{
+    return index >= 0 && std::size_t(index) <= count;
+}
 
 const QString kTooDeep = QStringLiteral("Items can be nested at most three levels below a section.");
 
@@ -26,7 +32,7 @@ SourceListTree::~SourceListTree() = default;
 
 QString SourceListTree::EjectIcon()
 {
-    return QString::fromUtf8("\xE2\x8F\x8F");  // U+23CF EJECT SYMBOL
+    return QString::fromUtf8("\xE2\x8F\x8F"); // U+23CF EJECT SYMBOL
 }
 
 void SourceListTree::ResetErrors()
@@ -86,8 +92,10 @@ SourceListItemPtr SourceListTree::GetSection(const QString &name)
 void SourceListTree::Rebuild()
 {
     // Held, not pointed at: clearing the rows may drop the last reference to a removed node.
-    const SourceListItemPtr selected = validPosition(m_listIndex, m_rows.size()) ? m_rows[std::size_t(m_listIndex)] : nullptr;
-    const SourceListItemPtr cursor = validPosition(m_cursorRow, m_rows.size()) ? m_rows[std::size_t(m_cursorRow)] : nullptr;
+    const SourceListItemPtr selected =
+        validPosition(m_listIndex, m_rows.size()) ? m_rows[std::size_t(m_listIndex)] : nullptr;
+    const SourceListItemPtr cursor =
+        validPosition(m_cursorRow, m_rows.size()) ? m_rows[std::size_t(m_cursorRow)] : nullptr;
     m_rows.clear();
     if (SectionCount() > 0)
         for (const auto &section : mRoot->Children)
@@ -261,13 +269,11 @@ void SourceListTree::RemoveSection(const QString &name)
 {
     ResetErrors();
     auto &sections = mRoot->Children;
-    auto it = std::find_if(sections.begin(), sections.end(), [&](const SourceListItemPtr &s) {
-        return s->Name.compare(name, Qt::CaseInsensitive) == 0;
-    });
+    auto it = std::find_if(sections.begin(), sections.end(),
+                           [&](const SourceListItemPtr &s) { return s->Name.compare(name, Qt::CaseInsensitive) == 0; });
     if (it == sections.end())
-        return setError(ErrNoSuchSection,
-                        quoted(QStringLiteral("Cannot remove section named "), name,
-                               QStringLiteral(" as it does not exist in the source list.")));
+        return setError(ErrNoSuchSection, quoted(QStringLiteral("Cannot remove section named "), name,
+                                                 QStringLiteral(" as it does not exist in the source list.")));
     sections.erase(it);
     Rebuild();
 }
@@ -332,9 +338,8 @@ void SourceListTree::InsertItem(const SourceListItemPtr &item, const QString &se
     ResetErrors();
     SourceListItemPtr section = SectionWithNameExists(sectionName) ? GetSection(sectionName) : nullptr;
     if (!section)
-        return setError(ErrNoSuchSection,
-                        quoted(QStringLiteral("Unable to insert item as the section named "), sectionName,
-                               QStringLiteral(" does not exist in the source list.")));
+        return setError(ErrNoSuchSection, quoted(QStringLiteral("Unable to insert item as the section named "),
+                                                 sectionName, QStringLiteral(" does not exist in the source list.")));
     if (!item)
         return setError(ErrNilItem, QStringLiteral("Unable to insert the passed item as item = nil."));
     if (item->Name.isEmpty())
@@ -381,9 +386,8 @@ void SourceListTree::RemoveItem(const QString &sectionName, int Level1Index, int
     ResetErrors();
     SourceListItemPtr section = SectionWithNameExists(sectionName) ? GetSection(sectionName) : nullptr;
     if (!section)
-        return setError(ErrNoSuchSection,
-                        quoted(QStringLiteral("Unable to remove item as the section named "), sectionName,
-                               QStringLiteral(" does not exist in the source list.")));
+        return setError(ErrNoSuchSection, quoted(QStringLiteral("Unable to remove item as the section named "),
+                                                 sectionName, QStringLiteral(" does not exist in the source list.")));
     auto &level1s = section->Children;
     if (Level2Index == -1) {
         if (!validPosition(Level1Index, level1s.size()))
@@ -483,7 +487,7 @@ int SourceListTree::NameMaxWidth(const TavoSourceListItem &item) const
     const int left = Indent(item.Level, mStyle) + 35;
     const bool image = item.Button && !item.ButtonImage.isNull();
     const int B = image ? item.ButtonImage.width() : 0;
-    int right;  // where the name must end
+    int right; // where the name must end
     if (item.EjectButton())
         right = image ? W - B - 30 : W - 30;
     else if (item.ShowBadge)
@@ -642,7 +646,8 @@ bool SourceListTree::DragReorderRows(int newPosition)
     if (idx == -1 || !tParent)
         return true;
     mRoot->RemoveChild(d.get());
-    tParent->Children.insert(tParent->Children.begin() + std::min<std::size_t>(std::size_t(idx), tParent->Children.size()), d);
+    tParent->Children.insert(
+        tParent->Children.begin() + std::min<std::size_t>(std::size_t(idx), tParent->Children.size()), d);
     d->Parent = tParent;
     mItemBeingDragged.reset();
     Rebuild();

@@ -98,7 +98,11 @@ public:
     const SourceListItemPtr &LastItemClicked() const { return mLastItemClicked; }
 
     // Hover: x, y in the viewport; `scrollY` is how far the rows are scrolled up.
-    void SetMousePosition(int x, int y) { m_mouseX = x; m_mouseY = y; }
+    void SetMousePosition(int x, int y)
+    {
+        m_mouseX = x;
+        m_mouseY = y;
+    }
     void SetScrollY(int scrollY) { m_scrollY = scrollY; }
     int MouseX() const { return m_mouseX; }
     int MouseY() const { return m_mouseY; }
@@ -132,8 +136,7 @@ private:
     void ResetErrors();
     void setError(SourceListError code, const QString &message);
     SourceListItemPtr findSection(const QString &name) const;
-    void setExpandedAtIndex(bool expand, bool withChildren, const QString &section, int Level1Index,
-                            int Level2Index);
+    void setExpandedAtIndex(bool expand, bool withChildren, const QString &section, int Level1Index, int Level2Index);
     void addRows(const SourceListItemPtr &node, int depth);
     int rowOf(const TavoSourceListItem *node) const;
     bool fitsDepth(const TavoSourceListItem &item, int level);

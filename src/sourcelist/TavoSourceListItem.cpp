@@ -86,8 +86,8 @@ int TavoSourceListItem::IndexInParent() const
     if (!parent)
         return -1;
     const auto &siblings = parent->Children;
-    auto it = std::find_if(siblings.begin(), siblings.end(),
-                           [this](const SourceListItemPtr &p) { return p.get() == this; });
+    auto it =
+        std::find_if(siblings.begin(), siblings.end(), [this](const SourceListItemPtr &p) { return p.get() == this; });
     return it == siblings.end() ? -1 : int(it - siblings.begin());
 }
 

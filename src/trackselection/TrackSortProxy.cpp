@@ -20,8 +20,8 @@ bool TrackSortProxy::HeaderPressed(int column)
         m_model.SetShownChecked(checked);
         return true;
     }
-    const Qt::SortOrder order = sortColumn() == column && sortOrder() == Qt::AscendingOrder ? Qt::DescendingOrder
-                                                                                             : Qt::AscendingOrder;
+    const Qt::SortOrder order =
+        sortColumn() == column && sortOrder() == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
     sort(column, order);
     return false;
 }

@@ -90,8 +90,7 @@ QVariant TrackTableModel::data(const QModelIndex &index, int role) const
 
 bool TrackTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (!index.isValid() || index.column() != CheckColumn || role != Qt::CheckStateRole ||
-        index.row() >= rowCount())
+    if (!index.isValid() || index.column() != CheckColumn || role != Qt::CheckStateRole || index.row() >= rowCount())
         return false;
     const bool checked = value.toInt() == Qt::Checked;
     if (!m_checks.Contains(TrackAt(index.row()).get()))
@@ -116,8 +115,8 @@ QVariant TrackTableModel::headerData(int section, Qt::Orientation orientation, i
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    static const char *const headers[ColumnCount] = {" ", " ", "Name", "Artist", "Album", "Genre",
-                                                     "Size", "Rating", "Plays"};
+    static const char *const headers[ColumnCount] = {" ",     " ",    "Name",   "Artist", "Album",
+                                                     "Genre", "Size", "Rating", "Plays"};
     if (section < 0 || section >= ColumnCount)
         return {};
     return QString::fromLatin1(headers[section]);

@@ -18,8 +18,18 @@ class TrackCheckMap;
 class TrackTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { SpacerColumn, CheckColumn, NameColumn, ArtistColumn, AlbumColumn, GenreColumn,
-                  SizeColumn, RatingColumn, PlaysColumn, ColumnCount };
+    enum Column {
+        SpacerColumn,
+        CheckColumn,
+        NameColumn,
+        ArtistColumn,
+        AlbumColumn,
+        GenreColumn,
+        SizeColumn,
+        RatingColumn,
+        PlaysColumn,
+        ColumnCount
+    };
 
     // checks must outlive the model.
     explicit TrackTableModel(TrackCheckMap &checks, QObject *parent = nullptr);

@@ -38,7 +38,7 @@ TEST(StaticTextFlickerFree, ShowsOneWrappedLineInTwentyPixels)
     label->SetText("");
     EXPECT_EQ(darkPixels(label->grab().toImage(), label->rect()), 0);
 
-    label->setGeometry(0, 0, 60, 60);  // a text wider than the label wraps at its width
+    label->setGeometry(0, 0, 60, 60); // a text wider than the label wraps at its width
     label->SetText("one two three four five six");
     image = label->grab().toImage();
     EXPECT_GT(darkPixels(image, QRect(0, 20, 60, 40)), 0);
@@ -48,6 +48,7 @@ TEST(StaticTextFlickerFree, ShowsOneWrappedLineInTwentyPixels)
 class LineCanvas : public DoubleBufferCanvas {
 public:
     using DoubleBufferCanvas::DoubleBufferCanvas;
+
 protected:
     void Paint(QPainter &g) override { g.fillRect(50, 0, 1, height(), Qt::red); }
 };
@@ -65,11 +66,11 @@ TEST(DoubleBufferCanvas, ShowsASmallerControlOneToOneFromItsKeptBuffer)
 
     canvas->setGeometry(0, 0, 100, 20);
     const QImage image = canvas->grab().toImage();
-    EXPECT_EQ(canvas->BackBufferSize(), QSize(300, 40));  // kept, not shrunk
+    EXPECT_EQ(canvas->BackBufferSize(), QSize(300, 40)); // kept, not shrunk
     EXPECT_EQ(image.pixelColor(50, 10), QColor(Qt::red));
     EXPECT_NE(image.pixelColor(16, 10), QColor(Qt::red));
 
-    canvas->setGeometry(0, 0, 350, 10);  // wider but lower: a new buffer of exactly that size
+    canvas->setGeometry(0, 0, 350, 10); // wider but lower: a new buffer of exactly that size
     canvas->grab();
     EXPECT_EQ(canvas->BackBufferSize(), QSize(350, 10));
 }
@@ -144,7 +145,7 @@ TEST(AnimatedToolbar, StepsThroughItsFramesAndRestsOnTheStopIcon)
     EXPECT_EQ(AnimatedToolbar::TimerOf(&next), nullptr);
     QTest::qWait(250);
     EXPECT_EQ(next.icon().cacheKey(), stop.cacheKey());
-    AnimatedToolbar::StopAnimation(&next, "Next", "");  // a second stop finds no timer
+    AnimatedToolbar::StopAnimation(&next, "Next", ""); // a second stop finds no timer
     EXPECT_EQ(next.icon().cacheKey(), stop.cacheKey());
 }
 
@@ -166,7 +167,7 @@ TEST(AnimatedToolbar, EachAnimationCountsItsOwnFrames)
         EXPECT_EQ(indexOf(three, dots.icon()), (AnimatedToolbar::TimerOf(&dots)->FramesShown() - 1) % 3);
     }
     AnimatedToolbar::StopAnimation(&wheel, "", "");
-    AnimatedToolbar::AddAnimation(&wheel, three, QIcon());  // replaced: the next start uses it
+    AnimatedToolbar::AddAnimation(&wheel, three, QIcon()); // replaced: the next start uses it
     AnimatedToolbar::StartAnimation(&wheel, "Again", "");
     EXPECT_EQ(indexOf(three, wheel.icon()), 0);
     EXPECT_EQ(AnimatedToolbar::TimerOf(&wheel)->FramesShown(), 0);

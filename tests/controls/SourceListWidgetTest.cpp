@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kRow = 25;  // the advanced page's row height
+constexpr int kRow = 25; // the advanced page's row height
 
 SourceListItemPtr item(const QString &name, int badge = 0)
 {
@@ -24,7 +24,10 @@ SourceListItemPtr item(const QString &name, int badge = 0)
     return node;
 }
 
-QRgb at(const QImage &image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
+QRgb at(const QImage &image, int x, int y)
+{
+    return image.pixel(x, y) & 0xFFFFFF;
+}
 
 // LIBRARY(0) Music(1) Movies(2) Podcasts(3, badge 12) PLAYLISTS(4) Party(5) Road(6, eject).
 struct Fixture {
@@ -69,23 +72,26 @@ void click(QWidget *target, QPoint pos, Qt::MouseButton button = Qt::LeftButton)
     send(target, QEvent::MouseButtonRelease, pos, button, Qt::NoButton);
 }
 
-void hover(QWidget *target, QPoint pos) { send(target, QEvent::MouseMove, pos, Qt::NoButton, Qt::NoButton); }
+void hover(QWidget *target, QPoint pos)
+{
+    send(target, QEvent::MouseMove, pos, Qt::NoButton, Qt::NoButton);
+}
 
 TEST(TavoSourceListWidget, PaintsBackgroundAndTheSelectionGradient)
 {
     Fixture f;
-    click(f.view(), {60, 3 * kRow + 10});  // Podcasts
+    click(f.view(), {60, 3 * kRow + 10}); // Podcasts
     ASSERT_EQ(f.list->ListIndex(), 3);
     QImage image = f.shot();
-    EXPECT_EQ(at(image, 150, 2 * kRow + 20), 0xD1D7DFu);           // an unselected row
-    EXPECT_EQ(at(image, 150, 0 * kRow + 22), 0xD1D7DFu);           // a section row
-    EXPECT_EQ(at(image, 150, 8 * kRow + 5), 0xD1D7DFu);            // below the last row
-    EXPECT_EQ(at(image, 150, 3 * kRow), 0x4580C8u);                // top line
+    EXPECT_EQ(at(image, 150, 2 * kRow + 20), 0xD1D7DFu); // an unselected row
+    EXPECT_EQ(at(image, 150, 0 * kRow + 22), 0xD1D7DFu); // a section row
+    EXPECT_EQ(at(image, 150, 8 * kRow + 5), 0xD1D7DFu);  // below the last row
+    EXPECT_EQ(at(image, 150, 3 * kRow), 0x4580C8u);      // top line
     // Line i blends bottom * i / 25 + top * (25 - i) / 25, fraction dropped per channel.
     EXPECT_EQ(at(image, 150, 3 * kRow + 1), qRgb(88, 143, 211) & 0xFFFFFFu);
     EXPECT_EQ(at(image, 150, 3 * kRow + 24), qRgb(30, 90, 175) & 0xFFFFFFu);
 
-    QLineEdit elsewhere(&f.window);  // focus leaves: the inactive look
+    QLineEdit elsewhere(&f.window); // focus leaves: the inactive look
     elsewhere.show();
     elsewhere.setFocus();
     ASSERT_FALSE(f.list->HasFocus());
@@ -109,10 +115,10 @@ TEST(TavoSourceListWidget, DrawsTrianglesEjectCircleAndBadgePill)
         Fixture f(style);
         const int a = SourceListTree::SectionTriangleOffset(style);
         QImage image = f.shot();
-        EXPECT_EQ(at(image, a + 7, 4 * kRow + 8), 0x818F9Du);  // PLAYLISTS, pointing down
+        EXPECT_EQ(at(image, a + 7, 4 * kRow + 8), 0x818F9Du); // PLAYLISTS, pointing down
         f.list->CollapseSection("PLAYLISTS");
         image = f.shot();
-        EXPECT_EQ(at(image, a + 5, 4 * kRow + 10), 0x818F9Du);  // pointing right
+        EXPECT_EQ(at(image, a + 5, 4 * kRow + 10), 0x818F9Du); // pointing right
         EXPECT_EQ(at(image, a + 9, 4 * kRow + 7), 0xD1D7DFu);
     }
 
@@ -131,7 +137,7 @@ TEST(TavoSourceListWidget, DrawsTrianglesEjectCircleAndBadgePill)
     const int top = 3 * kRow + kRow / 2 - pillHeight / 2;
     EXPECT_EQ(at(image, W - bw - 5 + 3, top + pillHeight / 2), 0x99AAC5u);
     EXPECT_EQ(at(image, W - 5 - 3, top + pillHeight / 2), 0x99AAC5u);
-    EXPECT_EQ(at(image, W - bw - 5, top), 0xD1D7DFu);  // rounded corner
+    EXPECT_EQ(at(image, W - bw - 5, top), 0xD1D7DFu); // rounded corner
     EXPECT_EQ(at(image, W - 4, top + pillHeight / 2), 0xD1D7DFu);
 }
 
@@ -141,7 +147,7 @@ TEST(TavoSourceListWidget, HideShowFollowsTheMouseAlsoWhenScrolled)
     f.window.resize(220, 100);
     f.list->setGeometry(0, 0, 220, 100);
     f.list->SetScrollBarVertical(true);
-    f.list->verticalScrollBar()->setValue(3 * kRow);  // PLAYLISTS now at the viewport's row 1
+    f.list->verticalScrollBar()->setValue(3 * kRow); // PLAYLISTS now at the viewport's row 1
     const int W = f.W();
     auto bandIsPlain = [&](int viewRow) {
         const QImage image = f.shot();
@@ -165,7 +171,7 @@ TEST(TavoSourceListWidget, HideShowFollowsTheMouseAlsoWhenScrolled)
 TEST(TavoSourceListWidget, ClicksUseTheViewportWidthBesideAScrollBar)
 {
     Fixture f;
-    f.list->SetScrollBarVertical(true);  // always on: the rows are narrower than the control
+    f.list->SetScrollBarVertical(true); // always on: the rows are narrower than the control
     ASSERT_LT(f.W(), f.list->width());
     QSignalSpy eject(f.list, &TavoSourceList::ClickedEjectButton);
     QSignalSpy selected(f.list, &TavoSourceList::SelectedItem);
@@ -204,12 +210,12 @@ TEST(TavoSourceListWidget, NamesStopBeforeTheEdgeAndKeepTheirFont)
     Fixture f;
     auto longName = item(QString(60, QLatin1Char('W')));
     longName->ShowBadge = false;
-    f.list->AppendItem(longName, "LIBRARY", -1, -1);  // row 4
+    f.list->AppendItem(longName, "LIBRARY", -1, -1); // row 4
     auto plain = item("Same name");
     auto ejecting = item("Same name");
     ejecting->SetEjectButton(true);
-    f.list->AppendItem(plain, "PLAYLISTS", -1, -1);     // row 8
-    f.list->AppendItem(ejecting, "PLAYLISTS", -1, -1);  // row 9
+    f.list->AppendItem(plain, "PLAYLISTS", -1, -1);    // row 8
+    f.list->AppendItem(ejecting, "PLAYLISTS", -1, -1); // row 9
     f.window.resize(220, 400);
     f.list->setGeometry(0, 0, 220, 400);
     const QImage image = f.shot();
@@ -255,7 +261,7 @@ TEST(TavoSourceListWidget, DragReordersRowsBySyntheticMouse)
     for (int row = 0; row < list->ListCount(); ++row)
         rows << list->RowNode(row)->Name;
     EXPECT_EQ(rows, QStringList({"S", "B", "C", "A"}));
-    EXPECT_EQ(list->RowNode(list->ListIndex())->Name, "A");  // the moved row stays selected
+    EXPECT_EQ(list->RowNode(list->ListIndex())->Name, "A"); // the moved row stays selected
 }
 
 TEST(TavoSourceListWidget, KeyboardWalksAndSelectsLikeAClick)
@@ -266,9 +272,9 @@ TEST(TavoSourceListWidget, KeyboardWalksAndSelectsLikeAClick)
     QTest::keyClick(f.list, Qt::Key_Down);
     ASSERT_EQ(selected.count(), 2);
     EXPECT_EQ(selected[1][0].value<SourceListItemPtr>()->Name, "Movies");
-    EXPECT_EQ(at(f.shot(), 150, 2 * kRow), 0x4580C8u);  // highlighted, focused
+    EXPECT_EQ(at(f.shot(), 150, 2 * kRow), 0x4580C8u); // highlighted, focused
     QTest::keyClick(f.list, Qt::Key_Down);
-    QTest::keyClick(f.list, Qt::Key_Down);  // rests on PLAYLISTS
+    QTest::keyClick(f.list, Qt::Key_Down); // rests on PLAYLISTS
     QTest::keyClick(f.list, Qt::Key_Left);
     EXPECT_EQ(f.list->ListCount(), 5);
     QTest::keyClick(f.list, Qt::Key_Right);

@@ -54,19 +54,33 @@ TEST(AppHelper, DataFolderThatCannotBeMadeIsReported)
 // program identifier carries it; one comparison judges them all against the running version.
 TEST(ProgramVersion, AnOfferIsNewerOnlyWhenItsVersionIs)
 {
-    const core::ProgramVersion running = core::AppIdentity{}.version;  // "10.2 Release 1"
+    const core::ProgramVersion running = core::AppIdentity{}.version; // "10.2 Release 1"
     ASSERT_EQ(running.text(), "10.2 Release 1");
     const struct {
         const char *offered;
         bool newer;
     } cases[] = {
-        {"10.2 Release 2", true}, {"10.2 Release 1", false}, {"10.1", false},
-        {"10.2", false},          {"10.2.0.1", false},       {"10.2.0.2", true},
-        {"10.2b2", false},        {"10.3b1", true},          {"10.2.1", true},
-        {"10.2.1a3", true},       {"11", true},              {"9.9 Release 9", false},
-        {"10.10", true},          {"10.2 release 3", true},  {"  10.2 Release 2 ", true},
-        {"", false},              {"latest", false},         {"10.2 Release", false},
-        {"10.2 Release 2 beta", false}, {"10.2x1", false},   {"9999999.0", false},
+        {"10.2 Release 2", true},
+        {"10.2 Release 1", false},
+        {"10.1", false},
+        {"10.2", false},
+        {"10.2.0.1", false},
+        {"10.2.0.2", true},
+        {"10.2b2", false},
+        {"10.3b1", true},
+        {"10.2.1", true},
+        {"10.2.1a3", true},
+        {"11", true},
+        {"9.9 Release 9", false},
+        {"10.10", true},
+        {"10.2 release 3", true},
+        {"  10.2 Release 2 ", true},
+        {"", false},
+        {"latest", false},
+        {"10.2 Release", false},
+        {"10.2 Release 2 beta", false},
+        {"10.2x1", false},
+        {"9999999.0", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.offered);

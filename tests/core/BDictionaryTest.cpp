@@ -16,7 +16,7 @@ Bytes withPrefix(Bytes prefix, const Bytes &block)
     prefix.insert(prefix.end(), block.begin(), block.end());
     return prefix;
 }
-}  // namespace
+} // namespace
 
 TEST(BDictionary, KnownBlocks)
 {

@@ -45,7 +45,7 @@ Bytes plainFile(const Bytes &payload, std::uint8_t versionHigh = 0x01, std::uint
 const Bytes kEulaTrue = {0x00, 0x5B, 0x00, 0x00, 0x00, 0x0A, 0x00, 0x00, 0x00, 0x14, 0x00, 0x08,
                          0x08, 0x00, 0x01, 0x00, 0x45, 0x75, 0x6C, 0x61, 0x00, 0x0B, 0x01};
 
-}  // namespace
+} // namespace
 
 TEST(BPrefsFormat, VersionStampPacksTheFiveFields)
 {
@@ -135,7 +135,7 @@ TEST_F(PrefsTest, EncryptedRoundTripThroughTheFile)
     ASSERT_EQ(::stat(prefsPath().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-    core::HVXPrefs::ResetForTests();  // a new run reads the file again
+    core::HVXPrefs::ResetForTests(); // a new run reads the file again
     EXPECT_TRUE(core::HVXPrefs::IsEulaAccepted());
     EXPECT_TRUE(core::HVXPrefs::IsFeedbackSubmitted());
     const auto prefs = core::BPrefs::ReadPrefsBytes(file, core::BPrefs::GenerateKey());

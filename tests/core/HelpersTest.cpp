@@ -25,7 +25,7 @@ TEST(FileSize, DisplayTable)
         {1500, "1.5 KB"},
         {1'234'567, "1.23 MB"},
         {1'500'000, "1.5 MB"},
-        {999'999, "1 MB"},  // rounds to 1000 KB, so the next unit shows it
+        {999'999, "1 MB"}, // rounds to 1000 KB, so the next unit shows it
         {999'994, "999.99 KB"},
         {999'999'999'999, "1 TB"},
         {2'000'000'000'000'000, "2000 TB"},

@@ -57,7 +57,7 @@ protected:
     support::TempDir m_dir;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(LogTest, SinksAreNamedByStartTimeAndWriteOnlyWhenUsed)
 {

@@ -18,7 +18,7 @@ private:
     std::string m_name;
     std::vector<std::string> &m_journal;
 };
-}  // namespace
+} // namespace
 
 TEST(NotificationCenter, OldestFirstWithoutRegardToCaseAndRemovals)
 {

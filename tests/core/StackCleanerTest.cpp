@@ -93,7 +93,7 @@ namespace stacktest {
 {
     throw platform::NilObjectException("nil");
 }
-}  // namespace stacktest
+} // namespace stacktest
 
 TEST(StackCleaner, CapturedStackNamesTheThrowerAndDropsThePlumbing)
 {

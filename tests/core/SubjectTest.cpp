@@ -48,13 +48,13 @@ std::string order(const std::vector<Call> &journal)
     return s;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Subject, NewestFirstAndTrueStopsDelivery)
 {
     core::Subject subject;
     std::vector<Call> journal;
-    subject.NotifyObservers("Connected", 1);  // nobody registered: nothing happens
+    subject.NotifyObservers("Connected", 1); // nobody registered: nothing happens
     auto a = std::make_shared<Recorder>("A", journal);
     auto b = std::make_shared<Recorder>("B", journal, true);
     auto c = std::make_shared<Recorder>("C", journal);

@@ -55,8 +55,8 @@ TEST(ColonPath, MissingFolderOnTheWayFailsWhileAMissingLeafDoesNot)
     ASSERT_TRUE(leaf.ok());
     EXPECT_FALSE(leaf->exists);
 
-    for (const char *path : {"MYPOD:iPod_Control:Nope:iTunesDB", "MYPOD:iPod_Control:iTunes:iTunesDB:x",
-                             "OTHERPOD:iPod_Control"}) {
+    for (const char *path :
+         {"MYPOD:iPod_Control:Nope:iTunesDB", "MYPOD:iPod_Control:iTunes:iTunesDB:x", "OTHERPOD:iPod_Control"}) {
         SCOPED_TRACE(path);
         auto r = platform::resolveColonPath(path, v.volumes);
         ASSERT_FALSE(r.ok());
@@ -73,13 +73,20 @@ TEST(ColonPath, RefusesUnsafePartsBeforeTouchingTheDisk)
 {
     Volume v;
     const std::string withNul("MYPOD:iPod_Control\0:x", 21);
-    for (const std::string &path : {std::string("MYPOD:iPod_Control:..:..:outside:secret.txt"), std::string("MYPOD:::x"),
-                                    std::string("MYPOD:a/b"), std::string("MYPOD:iPod_Control::Music"),
-                                    std::string("MYPOD:.:iPod_Control"), std::string(""), std::string(":"),
-                                    std::string("::x"), withNul,
-                                    // Longer than any path the system takes: refused before it is split.
-                                    "MYPOD:" + [] { std::string p; for (int i = 0; i < 3000; ++i) p += "a:"; return p; }() + "a",
-                                    "MYPOD:iPod_Control:Music:F00:" + std::string(5000, 'x')}) {
+    for (const std::string &path :
+         {std::string("MYPOD:iPod_Control:..:..:outside:secret.txt"), std::string("MYPOD:::x"),
+          std::string("MYPOD:a/b"), std::string("MYPOD:iPod_Control::Music"), std::string("MYPOD:.:iPod_Control"),
+          std::string(""), std::string(":"), std::string("::x"), withNul,
+          // Longer than any path the system takes: refused before it is split.
+          "MYPOD:" +
+              [] {
+                  std::string p;
+                  for (int i = 0; i < 3000; ++i)
+                      p += "a:";
+                  return p;
+              }() +
+              "a",
+          "MYPOD:iPod_Control:Music:F00:" + std::string(5000, 'x')}) {
         SCOPED_TRACE(path);
         auto r = platform::resolveColonPath(path, v.volumes);
         ASSERT_FALSE(r.ok());
@@ -101,7 +108,7 @@ TEST(ColonPath, FollowsNoLinkOnTheWayOrAtTheEnd)
     auto atTheEnd = platform::resolveColonPath("MYPOD:iPod_Control:Music:F00:LINK.mp3", v.volumes);
     ASSERT_TRUE(atTheEnd.ok());
     EXPECT_EQ(platform::openResolvedForReading(atTheEnd.value()).error().code, Error::Code::Refused);
-    EXPECT_EQ(platform::resolvedLength(atTheEnd.value()).value(), 0u);  // says nothing of the target
+    EXPECT_EQ(platform::resolvedLength(atTheEnd.value()).value(), 0u); // says nothing of the target
 }
 
 TEST(ColonPath, OpensOnlyRegularFiles)
@@ -182,7 +189,7 @@ TEST(ColonPath, HeldFoldersStayTheFoldersWalkedTo)
     std::uint64_t length = 0;
     auto opened = platform::openResolvedForReading(second.value(), &length);
     ASSERT_TRUE(opened.ok());
-    EXPECT_EQ(length, 6u);  // "second", from the folder walked to
+    EXPECT_EQ(length, 6u); // "second", from the folder walked to
 
     // Without the held folder the walk refuses the link; so does a cache that had to start
     // over once full.

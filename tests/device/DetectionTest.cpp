@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 namespace {
 // What the device-selection page hears.
 struct Recorder : core::IObserver {
-    std::vector<std::pair<std::string, std::string>> heard;  // event, mount path
+    std::vector<std::pair<std::string, std::string>> heard; // event, mount path
     bool Notify(core::Subject &, const std::string &eventName, const std::any &value) override
     {
         if (const auto *item = std::any_cast<platform::FolderItem>(&value))

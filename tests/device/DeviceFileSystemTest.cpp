@@ -8,7 +8,9 @@ class PathOnly : public DeviceFileSystem {
 public:
     explicit PathOnly(char sep)
         : DeviceFileSystem(sep, "IPod", sep == ':' ? "ipod_control:iTunes:" : "iTunes_Control/iTunes/",
-                           "ipod_control:", "ipod_control:Artwork:", sep == ':' ? "Photos:" : "Photos/") {}
+                           "ipod_control:", "ipod_control:Artwork:", sep == ':' ? "Photos:" : "Photos/")
+    {
+    }
     platform::Result<void> CopyFileFromDevice(const std::string &, const platform::FolderItem &,
                                               const CopyControl &) const override
     {
@@ -27,7 +29,11 @@ TEST(DeviceFileSystem, CombinePathPutsExactlyOneSeparatorAtTheJoint)
     const struct {
         const char *first, *second, *out;
     } cases[] = {{"MYPOD:ipod_control:iTunes:", "iTunesDB", "MYPOD:ipod_control:iTunes:iTunesDB"},
-                 {"a:", ":b", "a:b"}, {"a", "b", "a:b"}, {"", "", ":"}, {"", ":x", ":x"}, {"a:", "b", "a:b"}};
+                 {"a:", ":b", "a:b"},
+                 {"a", "b", "a:b"},
+                 {"", "", ":"},
+                 {"", ":x", ":x"},
+                 {"a:", "b", "a:b"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.first) + " + " + c.second);
         EXPECT_EQ(fs.CombinePath(c.first, c.second), c.out);
@@ -39,11 +45,13 @@ TEST(DeviceFileSystem, DerivedPathsOnBothKindsOfDevice)
     PathOnly volume(':');
     volume.DriveLetter = "MYPOD";
     EXPECT_EQ(volume.iTunesFolderPath(), "MYPOD:ipod_control:iTunes:");
-    EXPECT_EQ(volume.iPodPathToFileSystemPath("iPod_Control:Music:F00:ABCD.mp3"), "MYPOD:iPod_Control:Music:F00:ABCD.mp3");
+    EXPECT_EQ(volume.iPodPathToFileSystemPath("iPod_Control:Music:F00:ABCD.mp3"),
+              "MYPOD:iPod_Control:Music:F00:ABCD.mp3");
     EXPECT_EQ(volume.PhotoDBPath(), "MYPOD:Photos:Photo Database");
 
     PathOnly handheld('/');
     handheld.DriveLetter = "/";
     EXPECT_EQ(handheld.iTunesFolderPath(), "//iTunes_Control/iTunes/");
-    EXPECT_EQ(handheld.iPodPathToFileSystemPath("iPod_Control:Music:F00:ABCD.mp3"), "//iPod_Control/Music/F00/ABCD.mp3");
+    EXPECT_EQ(handheld.iPodPathToFileSystemPath("iPod_Control:Music:F00:ABCD.mp3"),
+              "//iPod_Control/Music/F00/ABCD.mp3");
 }

@@ -88,8 +88,10 @@ TEST(PlugIn, Fat32IpodIsHeardOpenedAndHeardToGo)
             SCOPED_TRACE(expected.tracks[i].title);
             EXPECT_EQ(tracks[i]->Title(), expected.tracks[i].title);
             EXPECT_EQ(tracks[i]->FileSize().ByteCount(), expected.tracks[i].fileSize);
-            EXPECT_EQ(opened.value()->FileSystem().GetFileLength(
-                          opened.value()->FileSystem().iPodPathToFileSystemPath(tracks[i]->FilePath())).value(),
+            EXPECT_EQ(opened.value()
+                          ->FileSystem()
+                          .GetFileLength(opened.value()->FileSystem().iPodPathToFileSystemPath(tracks[i]->FilePath()))
+                          .value(),
                       expected.tracks[i].fileSize);
         }
     }

@@ -20,8 +20,8 @@ struct MountedPod {
     support::TempDir dir;
     fs::path root = dir / "MYPOD";
     fs::path out = dir / "out";
-    StandardFileSystem fs{FolderItem(root), "IPod", "ipod_control:iTunes:", "ipod_control:", "ipod_control:Artwork:",
-                          "Photos:"};
+    StandardFileSystem fs{
+        FolderItem(root), "IPod", "ipod_control:iTunes:", "ipod_control:", "ipod_control:Artwork:", "Photos:"};
     MountedPod()
     {
         fs::create_directories(root / "iPod_Control" / "iTunes");
@@ -65,8 +65,8 @@ TEST(StandardFileSystem, CopiesInBlocksAndReportsEachOne)
             control.progress = [&](std::uint64_t done, std::uint64_t total) { calls.emplace_back(done, total); };
             const FolderItem target(road ? otherFileSystems[road - 1] / ("velistra-copy-" + std::to_string(::getpid()))
                                          : pod.out / "copy.mp3");
-            auto copied =
-                pod.fs.CopyFileFromDevice(pod.fs.iPodPathToFileSystemPath("iPod_Control:Music:F00:ABCD.mp3"), target, control);
+            auto copied = pod.fs.CopyFileFromDevice(pod.fs.iPodPathToFileSystemPath("iPod_Control:Music:F00:ABCD.mp3"),
+                                                    target, control);
             EXPECT_TRUE(copied) << copied.error().describe();
             EXPECT_EQ(support::readFile(target.path()), bytes);
             EXPECT_EQ(calls, c.progress);
@@ -152,7 +152,7 @@ TEST(StandardFileSystem, HostileDevicePathsReadNothingOutsideTheVolume)
         EXPECT_EQ(pod.entriesInOut(), 0u);
         auto length = pod.fs.GetFileLength(path);
         if (length)
-            EXPECT_NE(length.value(), 6u);  // the secret's length
+            EXPECT_NE(length.value(), 6u); // the secret's length
     }
 }
 
@@ -199,7 +199,8 @@ TEST(StandardFileSystem, MissingFolderIsAnErrorWhileAMissingFileIsFalse)
     EXPECT_EQ(pod.fs.GetFileLength("MYPOD:ipod_control:itunes:ITUNESDB").value(), 4u);
     EXPECT_FALSE(pod.fs.FileExists(pod.fs.CombinePath(pod.fs.iTunesFolderPath(), "iTunesCDB")).value());
     EXPECT_EQ(pod.fs.FileExists("MYPOD:ipod_control:Nowhere:iTunesDB").error().code, platform::Error::Code::NotFound);
-    EXPECT_EQ(pod.fs.GetFileLength("MYPOD:ipod_control:Nowhere:iTunesDB").error().code, platform::Error::Code::NotFound);
+    EXPECT_EQ(pod.fs.GetFileLength("MYPOD:ipod_control:Nowhere:iTunesDB").error().code,
+              platform::Error::Code::NotFound);
     EXPECT_EQ(pod.fs.DeviceName(), "MYPOD");
 
     fs::remove_all(pod.root);
@@ -222,7 +223,8 @@ TEST(StandardFileSystem, AVolumeIsAnIPodWhenItHoldsAControlFolderInAnyCase)
         EXPECT_FALSE(IsiPodVolume(FolderItem(dir / name)));
     }
 
-    const StandardFileSystem prototype("IPod", "ipod_control:iTunes:", "ipod_control:", "ipod_control:Artwork:", "Photos:");
+    const StandardFileSystem prototype("IPod",
+                                       "ipod_control:iTunes:", "ipod_control:", "ipod_control:Artwork:", "Photos:");
     auto found = prototype.GetDeviceByDrive(FolderItem(dir / "A"));
     ASSERT_TRUE(found);
     EXPECT_EQ(found->DriveLetter, "A");

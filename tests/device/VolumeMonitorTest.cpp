@@ -64,9 +64,9 @@ TEST(VolumeMonitor, MountsUnderMediaAndMntCountButNotTheSystemsOwn)
     VolumeMonitor::Options options;
     options.mountInfo = dir / "mountinfo";
     options.removableRoots = {"/media/tester", "/media", "/mnt"};
-    EXPECT_EQ(VolumeMonitor::scan(options), (std::vector<Volume>{{"ipod", "/mnt/ipod"},
-                                                                 {"POD TWO", "/media/POD TWO"},
-                                                                 {"THIRD", "/media/tester/THIRD"}}));
+    EXPECT_EQ(
+        VolumeMonitor::scan(options),
+        (std::vector<Volume>{{"ipod", "/mnt/ipod"}, {"POD TWO", "/media/POD TWO"}, {"THIRD", "/media/tester/THIRD"}}));
 }
 
 // The watched folder missing at start, removed, then made again: each time its volumes are

@@ -91,7 +91,7 @@ TEST_F(PeerRoad, PlugOpenCopyUnplug)
     const std::shared_ptr<iPod> device = opened.value();
     EXPECT_EQ(device->Tracks()->Count(), contents.tracks.size());
     EXPECT_EQ(device->Playlists()->Playlists().size(), contents.playlists.size());
-    EXPECT_FALSE(fs::exists(dir / "data" / "Devices" / "PEER0SERIAL"));  // parsed, then removed
+    EXPECT_FALSE(fs::exists(dir / "data" / "Devices" / "PEER0SERIAL")); // parsed, then removed
 
     DeviceFileSystem &fileSystem = device->FileSystem();
     const auto track = device->Tracks()->ReturnAllTracks().at(2);

@@ -40,9 +40,9 @@ TEST(iPhonePaths, FullPathNormalises)
     const struct {
         const char *dir, *path, *result;
     } cases[] = {
-        {"/", "", "/"},           {"", "a/b", "/a/b"}, {"/x", "a//./b/", "/x/a/b"}, {"/x/y", "/a", "/a"},
-        {"x", "b", "/x/b"},       {"/", "a/../b", "/b"}, {"/", "../a", "/a"},       {"/a/b", "..", "/a"},
-        {"/", "..", "/"},
+        {"/", "", "/"},       {"", "a/b", "/a/b"},  {"/x", "a//./b/", "/x/a/b"},
+        {"/x/y", "/a", "/a"}, {"x", "b", "/x/b"},   {"/", "a/../b", "/b"},
+        {"/", "../a", "/a"},  {"/a/b", "..", "/a"}, {"/", "..", "/"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.dir) + " + " + c.path);
@@ -57,7 +57,7 @@ TEST(iPhonePaths, FileSystemJoinsAndMapsPaths)
     const struct {
         const char *first, *second, *joined;
     } joins[] = {{"a/", "/b", "a/b"}, {"a", "b", "a/b"}, {"a/", "b", "a/b"}, {"a", "/b", "a/b"},
-                 {"", "b", "/b"},     {"", "", "/"},      {"/", "/", "/"}};
+                 {"", "b", "/b"},     {"", "", "/"},     {"/", "/", "/"}};
     for (const auto &j : joins) {
         SCOPED_TRACE(std::string(j.first) + " + " + j.second);
         EXPECT_EQ(fs.CombinePath(j.first, j.second), j.joined);
@@ -97,10 +97,10 @@ TEST_F(PhoneFixture, ConnectionStepsFailOneByOne)
         const char *fault;
         bool needsPairing;
     } cases[] = {
-        {"AMDeviceConnect = 1002", false},      {"AMDeviceIsPaired = 0", true},
+        {"AMDeviceConnect = 1002", false},        {"AMDeviceIsPaired = 0", true},
         {"AMDeviceValidatePairing = 1001", true}, {"AMDeviceStartSession = 1", false},
-        {"AMDeviceStartSession = 2", false},    {"AMDeviceStartSession = -1", false},
-        {"AMDeviceStartService = 2030", false}, {"AFCConnectionOpen = 1002", false},
+        {"AMDeviceStartSession = 2", false},      {"AMDeviceStartSession = -1", false},
+        {"AMDeviceStartService = 2030", false},   {"AFCConnectionOpen = 1002", false},
     };
     int n = 0;
     for (const auto &c : cases) {
@@ -115,7 +115,7 @@ TEST_F(PhoneFixture, ConnectionStepsFailOneByOne)
         EXPECT_EQ(phone.NeedsPairing(), c.needsPairing);
         if (c.needsPairing) {
             EXPECT_NE(phone.ConnectionProblem().find("not paired"), std::string::npos);
-            EXPECT_EQ(phone.DeviceName(), "Demo iPhone");  // so the user can tell which one
+            EXPECT_EQ(phone.DeviceName(), "Demo iPhone"); // so the user can tell which one
         }
     }
 }
@@ -185,14 +185,18 @@ TEST_F(PhoneFixture, FileInfoKinds)
     support::writeFile(device / "afc" / "a", std::string("abc"));
     support::writeFile(device / "afc" / "b", std::string());
     support::writeFile(device / "afc" / "c", std::string());
-    support::writeFile(device / "fileinfo.ini", std::string("/a = s_ifreg\n/b = S_IFWHAT\n/c = S_IFLNK\n/linkdir = S_IFLNK\n"));
+    support::writeFile(device / "fileinfo.ini",
+                       std::string("/a = s_ifreg\n/b = S_IFWHAT\n/c = S_IFLNK\n/linkdir = S_IFLNK\n"));
     const auto phone = connect("DEV1");
     using T = iPhoneFileInfo::FileType;
     const struct {
         const char *path;
         T type;
-    } cases[] = {{"/a", T::RegularFile}, {"/b", T::UnknownType}, {"/c", T::SymbolicLink},
-                 {"/linkdir", T::Directory}, {"/iTunes_Control", T::Directory}};
+    } cases[] = {{"/a", T::RegularFile},
+                 {"/b", T::UnknownType},
+                 {"/c", T::SymbolicLink},
+                 {"/linkdir", T::Directory},
+                 {"/iTunes_Control", T::Directory}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path);
         auto info = phone->GetFileInfo(c.path);

@@ -79,27 +79,27 @@ TEST(ChunkReader, DamagedFilesAreReportedWithTheirReason)
     std::vector<Case> cases;
     {
         w::Bytes list = w::trackList({track});
-        w::putU32(list, 8, 0x80000000u);  // a count of 2^31
+        w::putU32(list, 8, 0x80000000u); // a count of 2^31
         cases.push_back({"huge track count", w::root({w::section(1, list)}), "count"});
     }
     {
         w::Bytes list = w::trackList({track});
-        w::putU32(list, 8, 0xFFFFFFFFu);  // -1
+        w::putU32(list, 8, 0xFFFFFFFFu); // -1
         cases.push_back({"negative track count", w::root({w::section(1, list)}), "count"});
     }
     {
         w::Bytes t = track;
-        w::putU32(t, 8, 1u << 30);  // a track claiming more than the file
+        w::putU32(t, 8, 1u << 30); // a track claiming more than the file
         cases.push_back({"track size past the end", withTracks({t}), "mhit"});
     }
     {
         w::Bytes t = track;
-        w::putU32(t, 8, 100);  // smaller than its own header
+        w::putU32(t, 8, 100); // smaller than its own header
         cases.push_back({"track size below its header", withTracks({t}), "mhit"});
     }
     {
         w::Bytes t = w::trackChunk({.id = 1}, {w::textObject(1, "x")});
-        w::putU32(t, 388 + 8, 1u << 20);  // the data object claims more than its track
+        w::putU32(t, 388 + 8, 1u << 20); // the data object claims more than its track
         cases.push_back({"data object past its track", withTracks({t}), "mhod"});
     }
     {
@@ -117,7 +117,7 @@ TEST(ChunkReader, DamagedFilesAreReportedWithTheirReason)
     }
     {
         w::Bytes list = w::trackList({track});
-        w::putU32(list, 4, 1u << 30);  // list header past the end
+        w::putU32(list, 4, 1u << 30); // list header past the end
         cases.push_back({"list header past the end", w::root({w::section(1, list)}), "mhlt"});
     }
     for (const Case &c : cases) {
@@ -147,8 +147,8 @@ TEST(ChunkReader, CompressedBodyFailuresAreReportedWithZlibsReason)
         garbled[i] ^= 0x5A;
     w::Bytes truncated = good;
     truncated.resize(good.size() - 20);
-    for (const auto &[name, bytes, reason] : {std::tuple{"garbled", garbled, "compressed database"},
-                                              std::tuple{"truncated", truncated, "ends early"}}) {
+    for (const auto &[name, bytes, reason] :
+         {std::tuple{"garbled", garbled, "compressed database"}, std::tuple{"truncated", truncated, "ends early"}}) {
         SCOPED_TRACE(name);
         support::RecordedUsage usage;
         // The sections before the damage may stay; the damage is reported either way.
@@ -185,8 +185,8 @@ TEST(ChunkReader, RootHeaderRules)
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().code, Error::Code::Damaged);
 
-    const auto longHeader = w::root({w::section(1, w::trackList({w::trackChunk({.id = 4})})),
-                                     w::section(2, w::playlistList({}))}, 0x30, 60);
+    const auto longHeader = w::root(
+        {w::section(1, w::trackList({w::trackChunk({.id = 4})})), w::section(2, w::playlistList({}))}, 0x30, 60);
     w::Bytes upper = longHeader;
     std::copy_n("MHBD", 4, upper.begin());
     auto database = parse(upper);
@@ -226,8 +226,14 @@ TEST(ChunkReader, TrackHeadersOfEveryLengthDevicesWrite)
     for (const Case c : {Case{156, 0, 0}, Case{211, 0, 0}, Case{212, 4, 0}, Case{244, 4, 0}, Case{258, 4, 0},
                          Case{328, 4, 0}, Case{352, 4, 0}, Case{355, 4, 0}, Case{356, 4, 77}, Case{388, 4, 77}}) {
         SCOPED_TRACE(c.headerSize);
-        w::TrackSpec spec{.id = 9, .mediaType = 4, .lengthMs = 0x80000010u, .playCount = 6, .year = 1999,
-                          .artworkIdLink = 77, .headerSize = c.headerSize, .texts = {{1, "T"}}};
+        w::TrackSpec spec{.id = 9,
+                          .mediaType = 4,
+                          .lengthMs = 0x80000010u,
+                          .playCount = 6,
+                          .year = 1999,
+                          .artworkIdLink = 77,
+                          .headerSize = c.headerSize,
+                          .texts = {{1, "T"}}};
         auto database = parse(withTracks({w::trackChunk(spec), w::trackChunk({.id = 10, .headerSize = c.headerSize})}));
         ASSERT_TRUE(database.ok());
         ASSERT_FALSE(database.value()->Damage());
@@ -235,10 +241,10 @@ TEST(ChunkReader, TrackHeadersOfEveryLengthDevicesWrite)
         const auto track = database.value()->TracksList->FindById(9);
         EXPECT_EQ(track->MediaType(), c.expectedMediaType);
         EXPECT_EQ(track->ArtworkIdLink(), c.expectedLink);
-        EXPECT_EQ(track->Title(), "T");  // the data objects start at the header's end
+        EXPECT_EQ(track->Title(), "T"); // the data objects start at the header's end
         EXPECT_EQ(track->PlayCount(), 6);
         EXPECT_EQ(track->Year(), 1999u);
-        EXPECT_EQ(track->Length().Seconds(), 0x80000010u / 1000);  // stays positive past 2^31 ms
+        EXPECT_EQ(track->Length().Seconds(), 0x80000010u / 1000); // stays positive past 2^31 ms
         EXPECT_TRUE(database.value()->TracksList->FindById(10));
     }
     // Below the oldest header there is no track.
@@ -252,7 +258,7 @@ TEST(ChunkReader, TrackHeadersOfEveryLengthDevicesWrite)
 TEST(ChunkReader, TextObjects)
 {
     w::Bytes longClaim = w::textObject(4, "abcd");
-    w::putU32(longClaim, 28, 1000);  // the text claims more than its object holds
+    w::putU32(longClaim, 28, 1000); // the text claims more than its object holds
     w::Bytes trailing = w::textObject(3, "xy");
     trailing.insert(trailing.end(), {1, 2, 3, 4});
     w::putU32(trailing, 8, static_cast<std::uint32_t>(trailing.size()));
@@ -263,34 +269,39 @@ TEST(ChunkReader, TextObjects)
         w::putU32(o, 28, 5);
         return o;
     }();
-    const std::vector<w::Bytes> objects = {w::textObject(1, "Grüße 🎵", w::TextEncoding::Utf8), longClaim, trailing,
-                                           odd, w::textObject(1, "second title"), w::rawObject(2, w::Bytes(8, 0)),
+    const std::vector<w::Bytes> objects = {w::textObject(1, "Grüße 🎵", w::TextEncoding::Utf8),
+                                           longClaim,
+                                           trailing,
+                                           odd,
+                                           w::textObject(1, "second title"),
+                                           w::rawObject(2, w::Bytes(8, 0)),
                                            w::textObject(12, "")};
     auto database = parse(withTracks({w::trackChunk({.id = 1}, objects)}));
     ASSERT_TRUE(database.ok());
     ASSERT_FALSE(database.value()->Damage());
     const auto track = database.value()->TracksList->FindById(1);
-    EXPECT_EQ(track->Title(), "Grüße 🎵");  // encoding 2 is UTF-8; the first title wins
+    EXPECT_EQ(track->Title(), "Grüße 🎵"); // encoding 2 is UTF-8; the first title wins
     EXPECT_EQ(track->Artist(), "abcd");
     EXPECT_EQ(track->Album(), "xy");
-    EXPECT_EQ(track->Genre(), "ab\xEF\xBF\xBD");  // the odd last byte becomes U+FFFD
-    EXPECT_EQ(track->FilePath(), "");  // a raw object of type 2 is not a text
+    EXPECT_EQ(track->Genre(), "ab\xEF\xBF\xBD"); // the odd last byte becomes U+FFFD
+    EXPECT_EQ(track->FilePath(), "");            // a raw object of type 2 is not a text
     EXPECT_EQ(track->Composer(), "");
 }
 
 TEST(ChunkReader, MenuIndexAndPositionObjectsStayInsideTheirObject)
 {
     w::Bytes menu = w::menuIndexObject(3, {4, 5, 6});
-    w::putU32(menu, 28, 1000);  // more entries claimed than held
+    w::putU32(menu, 28, 1000); // more entries claimed than held
     const std::vector<w::Bytes> objects = {menu, w::rawObject(100, {}), w::textObject(1, "after")};
     const w::Bytes playlist = w::playlistChunk({.name = "x"}, objects, {w::playlistItem(1, {w::positionObject(9)})});
-    auto database = parse(w::root({w::section(1, w::trackList({w::trackChunk({.id = 1})})),
-                                   w::section(2, w::playlistList({playlist}))}));
+    auto database = parse(
+        w::root({w::section(1, w::trackList({w::trackChunk({.id = 1})})), w::section(2, w::playlistList({playlist}))}));
     ASSERT_TRUE(database.ok());
     ASSERT_FALSE(database.value()->Damage());
     const auto &p = *database.value()->PlaylistsList->Playlists().at(0);
     EXPECT_EQ(p.Name(), "after");
-    EXPECT_EQ(dynamic_cast<const MenuIndexMHOD &>(*p.DataObjects().at(0))._indexes, (std::vector<std::int32_t>{4, 5, 6}));
+    EXPECT_EQ(dynamic_cast<const MenuIndexMHOD &>(*p.DataObjects().at(0))._indexes,
+              (std::vector<std::int32_t>{4, 5, 6}));
     EXPECT_EQ(dynamic_cast<const PlaylistPositionMHOD &>(*p.DataObjects().at(1)).Position(), 0);
     EXPECT_EQ(dynamic_cast<const PlaylistPositionMHOD &>(*p.Items().at(0)->DataObjects().at(0)).Position(), 9);
     EXPECT_EQ(p.TrackCount(), 1);

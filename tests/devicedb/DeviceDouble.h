@@ -3,9 +3,9 @@
 // paths below it), its serial number is settable, and copies can be made to fail. A recording
 // usage log collects the reader's reports.
 
-#include "devicefs/DeviceFileSystem.h"
 #include "devicedb/IMusicDatabaseDevice.h"
 #include "devicedb/TrackList.h"
+#include "devicefs/DeviceFileSystem.h"
 #include "platform/Exceptions.h"
 #include "platform/UsageLog.h"
 

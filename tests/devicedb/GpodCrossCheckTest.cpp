@@ -26,8 +26,8 @@ std::unique_ptr<MusicDatabase> read(const std::vector<std::uint8_t> &bytes, bool
 TEST(GpodCrossCheck, PlainAndCompressedReadAsLibgpodWroteThem)
 {
     support::TempDir folder;
-    const std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 '") + GPOD_PEER_WRITER + "' '" +
-                                folder.path().string() + "'";
+    const std::string command =
+        std::string("ASAN_OPTIONS=detect_leaks=0 '") + GPOD_PEER_WRITER + "' '" + folder.path().string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::string manifest = support::readFile(folder / "manifest.tsv");
     const auto plain = support::readBytes(folder / "iTunesDB");
@@ -49,7 +49,7 @@ TEST(GpodCrossCheck, PlainAndCompressedReadAsLibgpodWroteThem)
     ASSERT_EQ(playlists.size(), 5u);
     EXPECT_TRUE(playlists[3]->IsSmartPlaylist());
     EXPECT_FALSE(playlists[1]->IsSmartPlaylist());
-    EXPECT_EQ(playlists[1]->Items().size(), 5u);  // the repeats are in the file, listed once
+    EXPECT_EQ(playlists[1]->Items().size(), 5u); // the repeats are in the file, listed once
 }
 
 } // namespace

@@ -59,9 +59,14 @@ int main(int argc, char **argv)
 
     const std::string longText(700, 'L');
     std::vector<Itdb_Track *> tracks;
-    const guint32 mediaTypes[] = {ITDB_MEDIATYPE_AUDIO, ITDB_MEDIATYPE_MOVIE, ITDB_MEDIATYPE_PODCAST,
-                                  ITDB_MEDIATYPE_AUDIOBOOK, ITDB_MEDIATYPE_MUSICVIDEO, ITDB_MEDIATYPE_TVSHOW,
-                                  ITDB_MEDIATYPE_PODCAST | ITDB_MEDIATYPE_MOVIE, ITDB_MEDIATYPE_PODCAST | ITDB_MEDIATYPE_AUDIOBOOK};
+    const guint32 mediaTypes[] = {ITDB_MEDIATYPE_AUDIO,
+                                  ITDB_MEDIATYPE_MOVIE,
+                                  ITDB_MEDIATYPE_PODCAST,
+                                  ITDB_MEDIATYPE_AUDIOBOOK,
+                                  ITDB_MEDIATYPE_MUSICVIDEO,
+                                  ITDB_MEDIATYPE_TVSHOW,
+                                  ITDB_MEDIATYPE_PODCAST | ITDB_MEDIATYPE_MOVIE,
+                                  ITDB_MEDIATYPE_PODCAST | ITDB_MEDIATYPE_AUDIOBOOK};
     int n = 0;
     for (guint32 type : mediaTypes) {
         ++n;
@@ -118,8 +123,9 @@ int main(int argc, char **argv)
     }
     for (GList *l = db->playlists; l; l = l->next) {
         const auto *p = static_cast<Itdb_Playlist *>(l->data);
-        manifest << "playlist\t" << field(p->name) << '\t' << (itdb_playlist_is_mpl(const_cast<Itdb_Playlist *>(p)) ? 1 : 0)
-                 << '\t' << (itdb_playlist_is_podcasts(const_cast<Itdb_Playlist *>(p)) ? 1 : 0) << '\t';
+        manifest << "playlist\t" << field(p->name) << '\t'
+                 << (itdb_playlist_is_mpl(const_cast<Itdb_Playlist *>(p)) ? 1 : 0) << '\t'
+                 << (itdb_playlist_is_podcasts(const_cast<Itdb_Playlist *>(p)) ? 1 : 0) << '\t';
         std::vector<guint32> seen;
         for (GList *m = p->members; m; m = m->next) {
             const guint32 id = static_cast<Itdb_Track *>(m->data)->id;

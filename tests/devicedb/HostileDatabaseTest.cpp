@@ -83,7 +83,7 @@ w::Bytes compressedWithZeros(const w::Bytes &plain, std::size_t zeroMebibytes)
 
 w::Bytes withDamagedTag(w::Bytes section)
 {
-    section[3] = 'X';  // "mhsX"
+    section[3] = 'X'; // "mhsX"
     return section;
 }
 
@@ -91,7 +91,8 @@ w::Bytes withDamagedTag(w::Bytes section)
 w::Bytes repeatedPlaylistSections(std::size_t count)
 {
     std::vector<w::Bytes> sections{w::section(1, w::trackList({w::trackChunk({.id = 1})}))};
-    const w::Bytes first = w::section(2, w::playlistList({}, 12), 16), second = w::section(3, w::playlistList({}, 12), 16);
+    const w::Bytes first = w::section(2, w::playlistList({}, 12), 16),
+                   second = w::section(3, w::playlistList({}, 12), 16);
     for (std::size_t i = 0; i < count; ++i)
         sections.push_back(i % 2 ? first : second);
     return w::root(sections);
@@ -104,7 +105,7 @@ TEST(HostileDatabase, EveryReadEndsWithTheDamageReportedAndNothingHeldForIt)
         w::Bytes bytes;
         bool compressed;
         std::size_t tracks;
-        std::size_t sections;  // kept in the root: the good ones before the damage
+        std::size_t sections; // kept in the root: the good ones before the damage
         const char *reason;
     };
     const w::Bytes plain = library();
@@ -153,7 +154,7 @@ TEST(HostileDatabase, RepeatedSectionsKeepOnlyTheBodiesALookupReaches)
     std::size_t bodies = 0;
     for (const auto &section : sections)
         bodies += section->GetListContainer() != nullptr;
-    EXPECT_EQ(bodies, 2u);  // the tracks and the first playlist section of the first form
+    EXPECT_EQ(bodies, 2u); // the tracks and the first playlist section of the first form
     EXPECT_EQ(database.value()->DatabaseRoot->GetChildSection(GlobalEnums::MHSDSectionType::PlaylistListSection),
               sections.at(2).get());
 }
@@ -166,10 +167,10 @@ TEST(HostileDatabase, KeptFuzzInputsGiveTheirOutcome)
         std::size_t tracks;
         bool damage;
     };
-    for (const Case c : {Case{"zeros_after_root.itdb", 3, true}, Case{"zeros_after_root_compressed.itdb", 3, true},
-                         Case{"wrong_section_tag_mid_file.itdb", 2, true},
-                         Case{"repeated_playlist_sections_compressed.itdb", 1, true},
-                         Case{"track_headers_156_and_244.itdb", 2, false}}) {
+    for (const Case c :
+         {Case{"zeros_after_root.itdb", 3, true}, Case{"zeros_after_root_compressed.itdb", 3, true},
+          Case{"wrong_section_tag_mid_file.itdb", 2, true}, Case{"repeated_playlist_sections_compressed.itdb", 1, true},
+          Case{"track_headers_156_and_244.itdb", 2, false}}) {
         SCOPED_TRACE(c.file);
         const auto bytes =
             support::readBytes(std::filesystem::path(VELISTRA_SOURCE_DIR) / "fuzz/corpus/devicedb_fuzzer" / c.file);

@@ -1,8 +1,8 @@
 // Loading a device's database: which file is read, the local copy and its removal, typed
 // failures, partial reads and their report, and the playlist rules.
 
-#include "DeviceDouble.h"
 #include "devicedb/MusicDatabase.h"
+#include "DeviceDouble.h"
 #include "devicedb/Playlist.h"
 #include "devicedb/PlaylistList.h"
 #include "devicedb/Track.h"
@@ -23,7 +23,12 @@ w::DatabaseSpec smallLibrary()
 {
     w::DatabaseSpec spec;
     spec.tracks = {
-        {.id = 7, .mediaType = 1, .fileSize = 4000, .lengthMs = 180000, .rating = 80, .playCount = 3,
+        {.id = 7,
+         .mediaType = 1,
+         .fileSize = 4000,
+         .lengthMs = 180000,
+         .rating = 80,
+         .playCount = 3,
          .texts = {{1, "Song"}, {2, ":iPod_Control:Music:F00:A.mp3"}, {4, "Artist"}}},
         {.id = 3, .mediaType = 2, .texts = {{1, "Movie"}}},
         {.id = 9, .mediaType = 4, .texts = {{1, "Episode"}}},
@@ -69,7 +74,7 @@ TEST_F(MusicDatabaseTest, ReadsTracksAndResolvesPlaylistsWithRepeatsOnce)
     ASSERT_EQ(playlists.size(), 2u);
     EXPECT_TRUE(playlists[0]->IsMaster());
     const auto &mix = playlists[1]->Tracks();
-    ASSERT_EQ(mix.size(), 2u);  // 7, 3; the repeated 7 once, the unknown 99 passed over
+    ASSERT_EQ(mix.size(), 2u); // 7, 3; the repeated 7 once, the unknown 99 passed over
     EXPECT_EQ(mix[0], song);
     EXPECT_EQ(mix[1]->Id(), 3);
     EXPECT_EQ(playlists[1]->Items().size(), 4u);
@@ -121,7 +126,7 @@ TEST_F(MusicDatabaseTest, LocalCopyIsNamedSafelyAndRemovedOnEveryPathOut)
 TEST_F(MusicDatabaseTest, TooLargeAFileIsRefusedBeforeAnythingIsCopied)
 {
     put("iTunesDB", w::buildDatabase(smallLibrary()));
-    std::filesystem::resize_file(iTunesFolder() / "iTunesDB", MaximumDatabaseFileSize + 1);  // sparse
+    std::filesystem::resize_file(iTunesFolder() / "iTunesDB", MaximumDatabaseFileSize + 1); // sparse
     const auto result = database.Parse();
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().code, Error::Code::Refused);
@@ -198,12 +203,12 @@ TEST_F(MusicDatabaseTest, DamagedTrackListKeepsTheTracksBeforeTheDamage)
     std::vector<w::Bytes> tracks;
     for (const auto &t : spec.tracks)
         tracks.push_back(w::trackChunk(t));
-    tracks[1][0] = 'X';  // the second track's tag
+    tracks[1][0] = 'X'; // the second track's tag
     put("iTunesDB", w::root({w::section(1, w::trackList(tracks))}));
     ASSERT_TRUE(database.Parse().ok());
     ASSERT_TRUE(database.Damage());
     EXPECT_EQ(database.Damage()->tracksRead, 1u);
-    EXPECT_EQ(database.TracksList->Count(), 1u);  // no placeholder for the damaged one
+    EXPECT_EQ(database.TracksList->Count(), 1u); // no placeholder for the damaged one
     EXPECT_TRUE(database.PlaylistsList->Playlists().empty());
     EXPECT_EQ(usage.log->events.size(), 1u);
 }

@@ -29,8 +29,8 @@ TEST(TrackValues, RatingStarsAndText)
         std::uint8_t byte;
         int stars, itunes;
         const char *text;
-    } cases[] = {{0, 0, 0, "0"}, {1, 0, 1, "0.05"}, {10, 0, 10, "0.5"}, {19, 0, 19, "0.95"}, {20, 1, 20, "1"},
-                 {50, 2, 50, "2.5"}, {99, 4, 99, "4.95"}, {100, 5, 100, "5"}, {101, 0, 0, "0"}, {255, 0, 0, "0"}};
+    } cases[] = {{0, 0, 0, "0"},     {1, 0, 1, "0.05"},   {10, 0, 10, "0.5"}, {19, 0, 19, "0.95"}, {20, 1, 20, "1"},
+                 {50, 2, 50, "2.5"}, {99, 4, 99, "4.95"}, {100, 5, 100, "5"}, {101, 0, 0, "0"},    {255, 0, 0, "0"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(int(c.byte));
         const iPodRating r(c.byte);
@@ -47,7 +47,8 @@ TEST(TrackValues, RatingStarsAndText)
 
 TEST(TrackModel, LocationAndFallbackTexts)
 {
-    const auto db = tracks({{.id = 1, .texts = {{2, "::a:b"}}}, {.id = 2, .texts = {{2, ":"}, {4, ""}}},
+    const auto db = tracks({{.id = 1, .texts = {{2, "::a:b"}}},
+                            {.id = 2, .texts = {{2, ":"}, {4, ""}}},
                             {.id = 3, .texts = {{2, "x:y"}, {4, " "}}}});
     const auto &list = *db->TracksList;
     EXPECT_EQ(list.FindById(1)->FilePath(), ":a:b");
@@ -64,9 +65,15 @@ TEST(TrackModel, LocationAndFallbackTexts)
 
 TEST(TrackList, MediaTypeFiltersAndFirstIdWins)
 {
-    const auto db = tracks({{.id = 1, .mediaType = 0}, {.id = 2, .mediaType = 2}, {.id = 3, .mediaType = 4},
-                            {.id = 4, .mediaType = 6}, {.id = 5, .mediaType = 8}, {.id = 6, .mediaType = 12},
-                            {.id = 7, .mediaType = 64}, {.id = 8, .mediaType = 3}, {.id = 8, .mediaType = 10}});
+    const auto db = tracks({{.id = 1, .mediaType = 0},
+                            {.id = 2, .mediaType = 2},
+                            {.id = 3, .mediaType = 4},
+                            {.id = 4, .mediaType = 6},
+                            {.id = 5, .mediaType = 8},
+                            {.id = 6, .mediaType = 12},
+                            {.id = 7, .mediaType = 64},
+                            {.id = 8, .mediaType = 3},
+                            {.id = 8, .mediaType = 10}});
     const auto ids = [](const TrackArray &a) {
         std::vector<int> out;
         for (const auto &t : a)

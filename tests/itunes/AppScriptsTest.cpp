@@ -180,7 +180,7 @@ TEST_F(Scripts, FailedHandlersAreErrors)
     EXPECT_EQ(handlersCalled(), (std::vector<std::string>{"importtrack", "importtrack", "setrating"}));
 
     host->calls.clear();
-    host->answers.erase("importtrack");  // now answers "": no persistent ID
+    host->answers.erase("importtrack"); // now answers "": no persistent ID
     EXPECT_FALSE(iTunesAppScripts::AddFileToPlaylist(FolderItem(dir / "a.mp3"), "PL").ok());
     EXPECT_FALSE(iTunesAppScripts::AddFileToLibrary(FolderItem()).ok());
     EXPECT_EQ(handlersCalled(), (std::vector<std::string>{"importtrack"}));
@@ -212,7 +212,7 @@ TEST_F(Scripts, ReturnFilePathNamesOnlyExistingFiles)
     support::writeFile(dir / "ab.mp3", "x");
     const struct {
         std::string answer;
-        std::string expected;  // "" = NotFound
+        std::string expected; // "" = NotFound
     } cases[] = {
         {(dir / "a\"b.mp3").string(), (dir / "a\"b.mp3").string()},
         {"\"" + (dir / "ab.mp3").string() + "\"", (dir / "ab.mp3").string()},

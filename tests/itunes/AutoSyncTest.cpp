@@ -17,15 +17,14 @@ using platform::FolderItem;
 
 namespace {
 
-constexpr std::size_t kFlagTextPosition = 19875;  // 1-based, in the entry's text as iTunes lays it out
+constexpr std::size_t kFlagTextPosition = 19875; // 1-based, in the entry's text as iTunes lays it out
 
 // The entry's text as the system's property-list writer lays out data one level deep: a line
 // feed, then base64 in lines of 68 characters, each behind a tab and ended by a line feed.
 std::string iTunesDataText(const std::vector<std::uint8_t> &block)
 {
-    const QByteArray base64 = QByteArray(reinterpret_cast<const char *>(block.data()),
-                                         static_cast<qsizetype>(block.size()))
-                                  .toBase64();
+    const QByteArray base64 =
+        QByteArray(reinterpret_cast<const char *>(block.data()), static_cast<qsizetype>(block.size())).toBase64();
     std::string text = "\n";
     for (qsizetype at = 0; at < base64.size(); at += 68)
         text += "\t" + base64.mid(at, 68).toStdString() + "\n";
@@ -48,10 +47,13 @@ std::vector<std::uint8_t> blockWithLetter(char letter, std::size_t size = 20000)
 std::string preferencesXml(const std::vector<std::uint8_t> &block)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+           "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
            "<plist version=\"1.0\">\n<dict>\n"
            "\t<key>AppleLanguages</key>\n\t<string>en</string>\n"
-           "\t<key>pref:130:Preferences</key>\n\t<data>" + iTunesDataText(block) + "</data>\n"
+           "\t<key>pref:130:Preferences</key>\n\t<data>" +
+           iTunesDataText(block) +
+           "</data>\n"
            "\t<key>pref:129:Preferences</key>\n\t<data>\n\tAAEC\n\t</data>\n"
            "</dict>\n</plist>\n";
 }
@@ -72,7 +74,8 @@ protected:
     {
         auto list = itunes::PropertyList::parse(support::readBytes(prefs()));
         EXPECT_TRUE(list.ok());
-        return itunes::dataValue(itunes::dictItem(list->root(), "pref:130:Preferences")).value_or(std::vector<std::uint8_t>{});
+        return itunes::dataValue(itunes::dictItem(list->root(), "pref:130:Preferences"))
+            .value_or(std::vector<std::uint8_t>{});
     }
 
     support::TempDir home;
@@ -84,7 +87,8 @@ TEST_F(AutoSync, ReadsAndWritesTheFlagWhereITunesKeepsIt)
 {
     const auto lib = library("10.2");
     std::filesystem::create_directories(prefs().parent_path());
-    for (const auto &[letter, on] : std::vector<std::pair<char, bool>>{{'A', true}, {'a', true}, {'E', false}, {'B', false}}) {
+    for (const auto &[letter, on] :
+         std::vector<std::pair<char, bool>>{{'A', true}, {'a', true}, {'E', false}, {'B', false}}) {
         SCOPED_TRACE(letter);
         const std::string xml = preferencesXml(blockWithLetter(letter));
         const std::size_t text = xml.find("<data>") + 6;
@@ -138,7 +142,8 @@ TEST_F(AutoSync, LeavesTheFileAloneWhenThePlaceIsNotVerified)
     const std::vector<Case> cases = {
         {"block too short", preferencesXml(std::vector<std::uint8_t>(14000, 0))},
         {"unknown value at the place", preferencesXml(blockWithLetter('Q'))},
-        {"no entry", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>x</key><string>y</string></dict></plist>"},
+        {"no entry",
+         "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>x</key><string>y</string></dict></plist>"},
         {"not a property list", "<plist><dict><key>"},
     };
     for (const Case &c : cases) {
@@ -147,7 +152,7 @@ TEST_F(AutoSync, LeavesTheFileAloneWhenThePlaceIsNotVerified)
         EXPECT_FALSE(known->setAutoSync(true, folders()).ok());
         EXPECT_EQ(support::readFile(prefs()), c.contents);
     }
-    EXPECT_FALSE(known->AutoSync(folders()).ok());  // the unreadable file is an error to read, too
+    EXPECT_FALSE(known->AutoSync(folders()).ok()); // the unreadable file is an error to read, too
 
     const auto newer = library("11.0");
     const std::string good = preferencesXml(blockWithLetter('E'));

@@ -28,8 +28,8 @@ struct Song {
 void reencode(const std::filesystem::path &from, const std::filesystem::path &to, const QString &codec)
 {
     QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-i", QString::fromStdString(from.string()),
-                            "-c:a", codec, "-b:a", "192k", QString::fromStdString(to.string())});
+    ffmpeg.start("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-i", QString::fromStdString(from.string()), "-c:a",
+                            codec, "-b:a", "192k", QString::fromStdString(to.string())});
     ASSERT_TRUE(ffmpeg.waitForFinished(120000));
     ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
 }
@@ -42,15 +42,32 @@ std::string library(const support::TempDir &dir, const std::vector<Song> &songs)
         const auto path = dir / s.file;
         std::error_code ec;
         const auto size = std::filesystem::exists(path) ? std::filesystem::file_size(path, ec) : 123456;
-        tracks += "\t\t<key>" + std::to_string(id) + "</key>\n\t\t<dict>\n"
-                  "\t\t\t<key>Track ID</key><integer>" + std::to_string(id) + "</integer>\n"
-                  "\t\t\t<key>Name</key><string>" + s.name + "</string>\n"
-                  "\t\t\t<key>Kind</key><string>" + s.kind + "</string>\n"
-                  "\t\t\t<key>Size</key><integer>" + std::to_string(size) + "</integer>\n"
-                  "\t\t\t<key>Total Time</key><integer>" + std::to_string(s.ms) + "</integer>\n"
-                  "\t\t\t<key>Bit Rate</key><integer>" + std::to_string(s.bitRate) + "</integer>\n"
-                  "\t\t\t<key>Persistent ID</key><string>D0" + std::to_string(id) + std::to_string(::getpid()) + "</string>\n"
-                  "\t\t\t<key>Location</key><string>" + itunes::iTunesSpecialFolder::FileURLFromPath(path) + "</string>\n"
+        tracks += "\t\t<key>" + std::to_string(id) +
+                  "</key>\n\t\t<dict>\n"
+                  "\t\t\t<key>Track ID</key><integer>" +
+                  std::to_string(id) +
+                  "</integer>\n"
+                  "\t\t\t<key>Name</key><string>" +
+                  s.name +
+                  "</string>\n"
+                  "\t\t\t<key>Kind</key><string>" +
+                  s.kind +
+                  "</string>\n"
+                  "\t\t\t<key>Size</key><integer>" +
+                  std::to_string(size) +
+                  "</integer>\n"
+                  "\t\t\t<key>Total Time</key><integer>" +
+                  std::to_string(s.ms) +
+                  "</integer>\n"
+                  "\t\t\t<key>Bit Rate</key><integer>" +
+                  std::to_string(s.bitRate) +
+                  "</integer>\n"
+                  "\t\t\t<key>Persistent ID</key><string>D0" +
+                  std::to_string(id) + std::to_string(::getpid()) +
+                  "</string>\n"
+                  "\t\t\t<key>Location</key><string>" +
+                  itunes::iTunesSpecialFolder::FileURLFromPath(path) +
+                  "</string>\n"
                   "\t\t</dict>\n";
         ++id;
     }

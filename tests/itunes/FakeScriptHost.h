@@ -29,7 +29,7 @@ public:
     bool failLaunch = false;
     std::vector<std::string> compiledTexts;
     std::vector<Call> calls;
-    std::map<std::string, platform::Result<std::string>> answers;  // by handler; "" when absent
+    std::map<std::string, platform::Result<std::string>> answers; // by handler; "" when absent
     // When set, answers "isprocessrunning" (called with the number of checks so far).
     std::function<std::string(int)> running;
     int checks = 0;

@@ -30,12 +30,12 @@ void tag(platform::ByteWriter &w, std::int16_t id, const std::vector<std::uint8_
 std::vector<std::uint8_t> aliasRecord(const AliasSpec &spec)
 {
     platform::ByteWriter w;
-    w.zeros(4);            // user type
-    w.u16be(0);            // record size, patched below
+    w.zeros(4); // user type
+    w.u16be(0); // record size, patched below
     w.u16be(spec.version);
     w.u16be(spec.kind);
     pascal(w, spec.volumeName, 27);
-    w.zeros(4 + 2 + 2 + 4);  // volume date, signature, type, parent id
+    w.zeros(4 + 2 + 2 + 4); // volume date, signature, type, parent id
     pascal(w, spec.targetName, 63);
     w.zeros(150 - w.size());
     for (const auto &[id, data] : spec.extraTags)
@@ -93,7 +93,7 @@ std::vector<std::uint8_t> nestedBinaryPropertyList(std::size_t depth, bool cycle
     const std::uint64_t table = bytes.size();
     for (const std::uint64_t offset : offsets)
         put32(bytes, offset);
-    bytes.insert(bytes.end(), {0, 0, 0, 0, 0, 0, 4, 4});  // unused, offset size, reference size
+    bytes.insert(bytes.end(), {0, 0, 0, 0, 0, 0, 4, 4}); // unused, offset size, reference size
     for (const std::uint64_t value : {std::uint64_t(depth), std::uint64_t(0), table}) {
         put32(bytes, 0);
         put32(bytes, value);
@@ -106,7 +106,9 @@ std::string standardHeader(const std::string &applicationVersion)
     return "\t<key>Major Version</key><integer>1</integer>\n"
            "\t<key>Minor Version</key><integer>1</integer>\n"
            "\t<key>Date</key><date>2011-03-10T18:42:01Z</date>\n"
-           "\t<key>Application Version</key><string>" + applicationVersion + "</string>\n"
+           "\t<key>Application Version</key><string>" +
+           applicationVersion +
+           "</string>\n"
            "\t<key>Features</key><integer>5</integer>\n"
            "\t<key>Show Content Ratings</key><true/>\n"
            "\t<key>Music Folder</key><string>file://localhost/Users/ann/Music/iTunes/iTunes%20Media/</string>\n"
@@ -138,7 +140,7 @@ std::vector<std::uint8_t> songWave(std::uint32_t seed, std::size_t frames, int r
         return t;
     }();
     std::uint64_t state = seed * 0x9E3779B97F4A7C15ull + 1;
-    const auto random = [&state] {  // xorshift: the same song for the same seed everywhere
+    const auto random = [&state] { // xorshift: the same song for the same seed everywhere
         state ^= state << 13;
         state ^= state >> 7;
         state ^= state << 17;

@@ -16,7 +16,7 @@ struct AliasSpec {
     std::optional<std::string> mountPoint = std::string("/");
     std::uint16_t version = 2;
     std::uint16_t kind = 1;
-    std::vector<std::pair<std::int16_t, std::vector<std::uint8_t>>> extraTags;  // written first
+    std::vector<std::pair<std::int16_t, std::vector<std::uint8_t>>> extraTags; // written first
 };
 std::vector<std::uint8_t> aliasRecord(const AliasSpec &spec);
 

@@ -127,17 +127,28 @@ std::string track(int id, const std::string &name, const std::string &kind, std:
                   const std::string &persistentId, const std::string &location)
 {
     const std::string n = std::to_string(id);
-    return "\t\t<key>" + n + "</key>\n\t\t<dict>\n"
-           "\t\t\t<key>Track ID</key><integer>" + n + "</integer>\n"
-           "\t\t\t<key>Name</key><string>" + name + "</string>\n"
+    return "\t\t<key>" + n +
+           "</key>\n\t\t<dict>\n"
+           "\t\t\t<key>Track ID</key><integer>" +
+           n +
+           "</integer>\n"
+           "\t\t\t<key>Name</key><string>" +
+           name +
+           "</string>\n"
            "\t\t\t<key>Artist</key><string>Sigur R&#38;os</string>\n"
            "\t\t\t<key>Album Artist</key><string>Sigur Rós</string>\n"
            "\t\t\t<key>Composer</key><string>Jónsi</string>\n"
            "\t\t\t<key>Album</key><string>Ágætis byrjun</string>\n"
            "\t\t\t<key>Genre</key><string>Post-Rock</string>\n"
-           "\t\t\t<key>Kind</key><string>" + kind + "</string>\n"
-           "\t\t\t<key>Size</key><integer>" + std::to_string(size) + "</integer>\n"
-           "\t\t\t<key>Total Time</key><integer>" + std::to_string(ms) + "</integer>\n"
+           "\t\t\t<key>Kind</key><string>" +
+           kind +
+           "</string>\n"
+           "\t\t\t<key>Size</key><integer>" +
+           std::to_string(size) +
+           "</integer>\n"
+           "\t\t\t<key>Total Time</key><integer>" +
+           std::to_string(ms) +
+           "</integer>\n"
            "\t\t\t<key>Disc Number</key><integer>1</integer>\n"
            "\t\t\t<key>Track Number</key><integer>3</integer>\n"
            "\t\t\t<key>Year</key><integer>1999</integer>\n"
@@ -146,11 +157,17 @@ std::string track(int id, const std::string &name, const std::string &kind, std:
            "\t\t\t<key>Bit Rate</key><integer>256</integer>\n"
            "\t\t\t<key>Sample Rate</key><integer>44100</integer>\n"
            "\t\t\t<key>Play Count</key><integer>7</integer>\n"
-           "\t\t\t<key>Rating</key><integer>" + std::to_string(id % 6 * 20) + "</integer>\n"
+           "\t\t\t<key>Rating</key><integer>" +
+           std::to_string(id % 6 * 20) +
+           "</integer>\n"
            "\t\t\t<key>Album Rating Computed</key><true/>\n"
-           "\t\t\t<key>Persistent ID</key><string>" + persistentId + "</string>\n"
+           "\t\t\t<key>Persistent ID</key><string>" +
+           persistentId +
+           "</string>\n"
            "\t\t\t<key>Track Type</key><string>File</string>\n"
-           "\t\t\t<key>Location</key><string>" + location + "</string>\n"
+           "\t\t\t<key>Location</key><string>" +
+           location +
+           "</string>\n"
            "\t\t\t<key>File Folder Count</key><integer>5</integer>\n"
            "\t\t\t<key>Library Folder Count</key><integer>1</integer>\n"
            "\t\t</dict>\n";
@@ -160,7 +177,8 @@ std::string items(const std::vector<int> &ids)
 {
     std::string out = "\t\t\t<key>Playlist Items</key>\n\t\t\t<array>\n";
     for (const int id : ids)
-        out += "\t\t\t\t<dict>\n\t\t\t\t\t<key>Track ID</key><integer>" + std::to_string(id) + "</integer>\n\t\t\t\t</dict>\n";
+        out += "\t\t\t\t<dict>\n\t\t\t\t\t<key>Track ID</key><integer>" + std::to_string(id) +
+               "</integer>\n\t\t\t\t</dict>\n";
     return out + "\t\t\t</array>\n";
 }
 
@@ -168,8 +186,11 @@ std::string playlist(const std::string &name, int id, const std::string &persist
                      const std::vector<int> &ids)
 {
     return "\t\t<dict>\n\t\t\t<key>Name</key><string>" + name + "</string>\n" + flags +
-           "\t\t\t<key>Playlist ID</key><integer>" + std::to_string(id) + "</integer>\n"
-           "\t\t\t<key>Playlist Persistent ID</key><string>" + persistentId + "</string>\n"
+           "\t\t\t<key>Playlist ID</key><integer>" + std::to_string(id) +
+           "</integer>\n"
+           "\t\t\t<key>Playlist Persistent ID</key><string>" +
+           persistentId +
+           "</string>\n"
            "\t\t\t<key>All Items</key><true/>\n" +
            (ids.empty() ? std::string() : items(ids)) + "\t\t</dict>\n";
 }
@@ -179,10 +200,11 @@ std::string playlist(const std::string &name, int id, const std::string &persist
 // playlist inside it.
 std::string iTunesLayoutLibrary()
 {
-    const std::string smart = "\t\t\t<key>Smart Info</key>\n\t\t\t<data>\n"
-                              "\t\t\tAQEAAwAAAAIAAAAZAAAAAAAAAAcAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\n\t\t\tAAAAAAAA\n\t\t\t</data>\n"
-                              "\t\t\t<key>Smart Criteria</key>\n\t\t\t<data>\n"
-                              "\t\t\tU0xzdAABAAEAAAACAAAAAQAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\n\t\t\t</data>\n";
+    const std::string smart =
+        "\t\t\t<key>Smart Info</key>\n\t\t\t<data>\n"
+        "\t\t\tAQEAAwAAAAIAAAAZAAAAAAAAAAcAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\n\t\t\tAAAAAAAA\n\t\t\t</data>\n"
+        "\t\t\t<key>Smart Criteria</key>\n\t\t\t<data>\n"
+        "\t\t\tU0xzdAABAAEAAAACAAAAAQAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\n\t\t\t</data>\n";
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<!DOCTYPE plist PUBLIC \"-//Apple Computer//DTD PLIST 1.0//EN\" "
            "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"

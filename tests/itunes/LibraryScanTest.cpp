@@ -12,7 +12,7 @@ using namespace itunes;
 namespace {
 
 struct Seen {
-    std::vector<std::pair<std::string, std::string>> keys;  // key, grabbed string value
+    std::vector<std::pair<std::string, std::string>> keys; // key, grabbed string value
 };
 
 void record(Seen &seen, std::string_view data, std::size_t keyStart, std::size_t keyLength, std::size_t value)
@@ -70,7 +70,7 @@ TEST(KeyScan, TruncatedSectionsStayInBounds)
 {
     const std::string section = "\t<key>Name</key><string>x</string>\n\t<key>Track ID</key><integer>12</integer>\n";
     for (std::size_t cut = 0; cut <= section.size(); ++cut) {
-        const std::string part = section.substr(0, cut);  // its own buffer, so ASan sees overreads
+        const std::string part = section.substr(0, cut); // its own buffer, so ASan sees overreads
         Seen seen;
         (void)ScanKeys(part, tokens(), seen);
     }
@@ -90,8 +90,8 @@ TEST(Grab, ValuesAndBooleans)
     const struct {
         const char *value;
         bool expected;
-    } booleans[] = {{"<true/>", true}, {"<false/>", false}, {"<FALSE/>", false}, {"<other/>", true},
-                    {"\n\t\t<false/>", false}, {"", true}, {"<false", true}};
+    } booleans[] = {{"<true/>", true},         {"<false/>", false}, {"<FALSE/>", false}, {"<other/>", true},
+                    {"\n\t\t<false/>", false}, {"", true},          {"<false", true}};
     for (const auto &b : booleans) {
         SCOPED_TRACE(b.value);
         EXPECT_EQ(Grab::Boolean(b.value, 0), b.expected);

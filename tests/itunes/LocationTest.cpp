@@ -35,7 +35,7 @@ std::vector<std::uint8_t> utf16be(const std::u16string &s)
 TEST(AliasRecord, ReadsNamesAndPathTags)
 {
     fixtures::AliasSpec spec;
-    spec.posixPath = "/Users/ann/Music/iTunes";  // odd length: padded
+    spec.posixPath = "/Users/ann/Music/iTunes"; // odd length: padded
     spec.mountPoint = "/Volumes/Data";
     spec.extraTags = {{0, {'i', 'T', 'u'}}, {14, utf16be(u"iTünes")}, {15, utf16be(u"Daten")}};
     const auto record = AliasRecord::parse(fixtures::aliasRecord(spec));
@@ -67,7 +67,7 @@ TEST(AliasRecord, RejectsDamagedRecords)
     EXPECT_FALSE(AliasRecord::parse(fixtures::aliasRecord(spec)).ok());
 
     auto longTag = whole;
-    longTag[152] = 0x7F;  // the first tag's length
+    longTag[152] = 0x7F; // the first tag's length
     EXPECT_FALSE(AliasRecord::parse(longTag).ok());
     fixtures::AliasSpec noPath;
     noPath.posixPath.reset();
@@ -78,12 +78,12 @@ TEST(AliasRecord, RejectsDamagedRecords)
 
 struct LocationCase {
     const char *name;
-    bool aliasFolderHasLibrary;   // "iTunes Library.xml" and "iTunes Music Library.xml" there
-    bool aliasStale;              // the alias names a folder that is gone
+    bool aliasFolderHasLibrary; // "iTunes Library.xml" and "iTunes Music Library.xml" there
+    bool aliasStale;            // the alias names a folder that is gone
     bool hasAlias;
-    bool musicLibrary;            // Music/iTunes holds "iTunes Music Library.xml" only
+    bool musicLibrary; // Music/iTunes holds "iTunes Music Library.xml" only
     bool binaryPrefs;
-    const char *expected;         // path below home, or "" for no library
+    const char *expected; // path below home, or "" for no library
 };
 
 class Location : public ::testing::TestWithParam<LocationCase> {};

@@ -47,7 +47,8 @@ Bytes fmt(std::uint16_t format, int channels, int bits, std::optional<std::uint1
         le(body, static_cast<std::uint32_t>(bits), 2);
         le(body, 3, 4);
         le(body, *subFormat, 2);
-        const std::uint8_t guid[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+        const std::uint8_t guid[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                       0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
         body.insert(body.end(), guid, guid + 14);
     }
     return body;
@@ -76,8 +77,8 @@ struct Case {
     Bytes image;
     int channels;
     std::size_t frames;
-    std::int32_t first;  // channel 0, frame 0
-    std::int32_t last;   // last channel, last frame
+    std::int32_t first; // channel 0, frame 0
+    std::int32_t last;  // last channel, last frame
 };
 
 std::vector<Case> cases()
@@ -124,7 +125,7 @@ std::vector<Case> cases()
     {
         Bytes c;
         chunk(c, "fmt ", fmt(1, 2, 16));
-        chunk(c, "LIST", Bytes{'a', 'b', 'c'});  // odd size, then its pad byte
+        chunk(c, "LIST", Bytes{'a', 'b', 'c'}); // odd size, then its pad byte
         chunk(c, "data", stereo16);
         table.push_back({"odd LIST chunk before data", riff(c), 2, 3, -32768, -300});
     }
@@ -138,7 +139,7 @@ std::vector<Case> cases()
         Bytes c;
         chunk(c, "fmt ", fmt(1, 2, 16));
         Bytes cut = stereo16;
-        cut.resize(cut.size() - 1);  // two whole frames and half a sample
+        cut.resize(cut.size() - 1); // two whole frames and half a sample
         chunk(c, "data", cut, 400, false);
         table.push_back({"truncated data keeps the whole frames", riff(c), 2, 2, -32768, -2});
     }

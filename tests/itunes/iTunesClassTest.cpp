@@ -55,7 +55,8 @@ TEST_F(Library, ReadsHeaderKeys)
     ASSERT_TRUE(whole.ok());
     EXPECT_EQ((*whole)->ApplicationVersion, "10.2.1 &amp; more");
     EXPECT_EQ((*whole)->tracksSection(), "\n" + kTrack.substr(0, kTrack.size() - std::string("</dict>\n").size()));
-    EXPECT_EQ((*whole)->playlistsSection(), "\n\t\t<dict>\n\t\t\t<key>Name</key><string>Library</string>\n\t\t</dict>\n\t");
+    EXPECT_EQ((*whole)->playlistsSection(),
+              "\n\t\t<dict>\n\t\t\t<key>Name</key><string>Library</string>\n\t\t</dict>\n\t");
 }
 
 // Bytes already in memory read as the whole file does, on both roads, and fail as it does.
@@ -143,7 +144,7 @@ TEST_F(Library, OtherLayoutsReadAsPropertyList)
 TEST_F(Library, HeaderRoadDoesNotReadTheWholeFile)
 {
     write(fixtures::libraryText(fixtures::standardHeader()));
-    ASSERT_EQ(::truncate(libraryPath().c_str(), 3ll * 1024 * 1024 * 1024), 0);  // sparse: costs no disk
+    ASSERT_EQ(::truncate(libraryPath().c_str(), 3ll * 1024 * 1024 * 1024), 0); // sparse: costs no disk
     auto library = iTunesClass::open(true, false, false, folders());
     ASSERT_TRUE(library.ok()) << library.error().describe();
     EXPECT_EQ((*library)->ApplicationVersion, "10.2");
@@ -156,8 +157,8 @@ TEST_F(Library, HeaderRoadReadsOnlyTheHeadOfAHostileLibrary)
     const struct {
         support::Hostile kind;
         const char *name;
-        bool found;       // a library file at all: only a regular file is one
-        bool readable;    // the start-up read gives an object
+        bool found;    // a library file at all: only a regular file is one
+        bool readable; // the start-up read gives an object
     } cases[] = {
         {support::Hostile::Fifo, "FIFO", false, false},
         {support::Hostile::Folder, "folder", false, false},
@@ -202,7 +203,7 @@ TEST_F(Library, NewInstanceFollowsTheDigest)
     ASSERT_TRUE(again.ok());
     EXPECT_EQ(first.value(), again.value());
 
-    write(fixtures::libraryText(fixtures::standardHeader("10.1")));  // same length
+    write(fixtures::libraryText(fixtures::standardHeader("10.1"))); // same length
     const auto changed = iTunesClass::NewInstance(folders());
     ASSERT_TRUE(changed.ok());
     EXPECT_NE(changed.value(), first.value());

@@ -26,8 +26,8 @@ namespace {
 QJsonObject readWithPlistlib(const std::filesystem::path &file)
 {
     QProcess python;
-    python.start(VELISTRA_PYTHON, {VELISTRA_SOURCE_DIR "/tests/itunes_host/read_library.py",
-                                   QString::fromStdString(file.string())});
+    python.start(VELISTRA_PYTHON,
+                 {VELISTRA_SOURCE_DIR "/tests/itunes_host/read_library.py", QString::fromStdString(file.string())});
     EXPECT_TRUE(python.waitForFinished(60000));
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
@@ -98,15 +98,15 @@ TEST(StandInCompile, ChecksEveryHandler)
     EXPECT_TRUE(itunes_host::compileHandlers(ProcessManager::KillProcessText()).ok());
 
     const char *broken[] = {
-        "on formatdisk(x)\rtell application \"iTunes\"\rend tell\rend formatdisk",   // unknown handler
-        "on setrating(persistentID)\rend setrating",                                   // wrong parameter count
-        "on importtrack(filePath)\rtell application \"iTunes\"\rend importtrack",     // tell never ended
-        "on importtrack(filePath)\rtell application \"iTunes\"\rend tell",            // handler never ended
-        "do shell script \"rm -rf ~\"",                                                // statement outside handlers
-        "on importtrack filePath\rend importtrack",                                    // no parameter list
-        "on importtrack(filePath)\rend importtrack\ron importtrack(filePath)\rend importtrack",  // twice
-        "on importtrack(file path)\rend importtrack",                                  // bad parameter
-        "on rating(p)\r   else\rend rating",                                           // else outside if
+        "on formatdisk(x)\rtell application \"iTunes\"\rend tell\rend formatdisk", // unknown handler
+        "on setrating(persistentID)\rend setrating",                               // wrong parameter count
+        "on importtrack(filePath)\rtell application \"iTunes\"\rend importtrack",  // tell never ended
+        "on importtrack(filePath)\rtell application \"iTunes\"\rend tell",         // handler never ended
+        "do shell script \"rm -rf ~\"",                                            // statement outside handlers
+        "on importtrack filePath\rend importtrack",                                // no parameter list
+        "on importtrack(filePath)\rend importtrack\ron importtrack(filePath)\rend importtrack", // twice
+        "on importtrack(file path)\rend importtrack",                                           // bad parameter
+        "on rating(p)\r   else\rend rating",                                                    // else outside if
     };
     for (const char *text : broken) {
         SCOPED_TRACE(text);
@@ -179,8 +179,7 @@ TEST_F(StandIn, ImportRoadShowsInTheLibrary)
     EXPECT_EQ(read["Application Version"].toString(), "10.2");
     const QJsonObject trackA = trackById(read, a.value());
     const QJsonObject trackB = trackById(read, b.value());
-    EXPECT_EQ(iTunesSpecialFolder::GetFolderItemFromFileURL(trackA["Location"].toString().toStdString()).path(),
-              first);
+    EXPECT_EQ(iTunesSpecialFolder::GetFolderItemFromFileURL(trackA["Location"].toString().toStdString()).path(), first);
     EXPECT_EQ(trackA["Name"].toString(), "Blue & <Green>");
     EXPECT_EQ(trackB["Rating"].toInt(), 80);
     EXPECT_EQ(trackB["Play Count"].toInt(), 7);
@@ -229,8 +228,11 @@ TEST_F(StandIn, RefusesBadRequests)
     EXPECT_FALSE(iTunesAppScripts::SetRating("0000000000000000", 20).ok());
     EXPECT_FALSE(iTunesAppScripts::AddTrackToPlaylistMac(id.value(), "NOSUCHPLAYLIST00").ok());
     EXPECT_FALSE(iTunesAppScripts::ReturnFilePath("0000000000000000").ok());
-    const std::string masterId = readWithPlistlib(library())["Playlists"].toArray()[0].toObject()
-                                     ["Playlist Persistent ID"].toString().toStdString();
+    const std::string masterId = readWithPlistlib(library())["Playlists"]
+                                     .toArray()[0]
+                                     .toObject()["Playlist Persistent ID"]
+                                     .toString()
+                                     .toStdString();
     EXPECT_FALSE(iTunesAppScripts::AddTrackToPlaylistMac(id.value(), masterId).ok()) << "not a user playlist";
 
     auto script = host->Compile(iTunesAppScripts::HandlerLibrary());
@@ -253,10 +255,11 @@ TEST_F(StandIn, KeepsWhatTheLibraryHad)
         "\t\t\t<key>BPM Float</key><real>120.5</real>\n"
         "\t\t\t<key>Artwork</key><data>AAEC</data>\n"
         "\t\t\t<key>Location</key><string>file://localhost/nowhere/old.mp3</string>\n\t\t</dict>\n";
-    support::writeFile(library(), fixtures::libraryText(fixtures::standardHeader("10.2"), track,
-                                                        "\t\t<dict>\n\t\t\t<key>Name</key><string>Library</string>\n"
-                                                        "\t\t\t<key>Master</key><true/>\n"
-                                                        "\t\t\t<key>Playlist ID</key><integer>9</integer>\n\t\t</dict>\n"));
+    support::writeFile(library(),
+                       fixtures::libraryText(fixtures::standardHeader("10.2"), track,
+                                             "\t\t<dict>\n\t\t\t<key>Name</key><string>Library</string>\n"
+                                             "\t\t\t<key>Master</key><true/>\n"
+                                             "\t\t\t<key>Playlist ID</key><integer>9</integer>\n\t\t</dict>\n"));
     const auto id = iTunesAppScripts::AddFileToLibrary(FolderItem(song("new.mp3")));
     ASSERT_TRUE(id.ok()) << id.error().describe();
 

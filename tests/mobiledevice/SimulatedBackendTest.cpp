@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace fs = std::filesystem;
 using namespace mobiledevice;
 

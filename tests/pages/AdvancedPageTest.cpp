@@ -1,7 +1,7 @@
 // The advanced page on the real main window: what it lists and shows, check marks through the
 // toolbar, the check column's header and the keyboard, sorting, and what a copy is handed.
-#include "copy/iPodFileExporter.h"
 #include "controls/TavoSourceList.h"
+#include "copy/iPodFileExporter.h"
 #include "core/gui/MainWindowHVX.h"
 #include "core/gui/MainWindowHVXToolbar.h"
 #include "device/iPod.h"
@@ -46,8 +46,8 @@ w::DatabaseSpec deviceSpec()
         int id, mediaType;
         std::uint32_t bytes;
         const char *title;
-    } tracks[] = {{1, 1, 10'200'000, "Alpha"}, {2, 1, 9'500'000, "Beta"}, {3, 6, 1'000'000, "Gamma"},
-                  {4, 1, 500'000, "Delta"}};
+    } tracks[] = {
+        {1, 1, 10'200'000, "Alpha"}, {2, 1, 9'500'000, "Beta"}, {3, 6, 1'000'000, "Gamma"}, {4, 1, 500'000, "Delta"}};
     for (const auto &t : tracks) {
         w::TrackSpec track;
         track.id = t.id;
@@ -142,7 +142,8 @@ protected:
     static void clickHeader(winAdvanced &page, int column)
     {
         QHeaderView *header = page.Listbox1->horizontalHeader();
-        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                        header->height() / 2);
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
     }
 
@@ -214,7 +215,7 @@ TEST_F(AdvancedPage, OpensOnTheMusicWithEveryTrackChecked)
     EXPECT_EQ(page->StaticText2->text(), "3 files, 3 minutes, 20.2 MB");
     EXPECT_EQ(page->StaticText1->text(), "4 files selected to copy or import containing 21.2 MB");
 
-    clickEntry(*page, "TV Shows");  // an entry without tracks
+    clickEntry(*page, "TV Shows"); // an entry without tracks
     EXPECT_EQ(page->Listbox1->model()->rowCount(), 0);
     EXPECT_EQ(page->StaticText2->text(), "0 files, 0 seconds, 0 Bytes");
 }
@@ -262,10 +263,12 @@ TEST_F(AdvancedPage, TheCheckHeaderSetsTheShownRowsFromTheFirst)
 {
     const struct {
         const char *name;
-        std::vector<int> uncheckRows;  // of the music rows, before the click
+        std::vector<int> uncheckRows; // of the music rows, before the click
         bool after;
-    } cases[] = {{"all checked", {}, false}, {"first checked, rest not", {1, 2}, false},
-                 {"first unchecked, rest checked", {0}, true}, {"none checked", {0, 1, 2}, true}};
+    } cases[] = {{"all checked", {}, false},
+                 {"first checked, rest not", {1, 2}, false},
+                 {"first unchecked, rest checked", {0}, true},
+                 {"none checked", {0, 1, 2}, true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         winAdvanced *page = open();
@@ -275,13 +278,13 @@ TEST_F(AdvancedPage, TheCheckHeaderSetsTheShownRowsFromTheFirst)
         EXPECT_EQ(shownChecks(*page), std::vector<bool>(3, c.after));
         // Only the shown rows change: Gamma, not shown, keeps its mark.
         EXPECT_EQ(page->CheckMap().CheckedCount(), c.after ? 4u : 1u);
-        EXPECT_EQ(shownTitles(*page), (std::vector<std::string>{"Alpha", "Beta", "Delta"}));  // no sort
+        EXPECT_EQ(shownTitles(*page), (std::vector<std::string>{"Alpha", "Beta", "Delta"})); // no sort
         item("tbrBack")->trigger();
     }
     winAdvanced *page = open();
     clickEntry(*page, "TV Shows");
     page->StaticText1->clear();
-    clickHeader(*page, kCheck);  // nothing shown: no mark changes, the line is written again
+    clickHeader(*page, kCheck); // nothing shown: no mark changes, the line is written again
     EXPECT_EQ(page->CheckMap().CheckedCount(), 4u);
     EXPECT_EQ(page->StaticText1->text(), "4 files selected to copy or import containing 21.2 MB");
 }
@@ -289,9 +292,9 @@ TEST_F(AdvancedPage, TheCheckHeaderSetsTheShownRowsFromTheFirst)
 TEST_F(AdvancedPage, SortsBySizeAsNumbersAndMarksStayWithTheirTracks)
 {
     winAdvanced *page = open();
-    toggleRow(*page, 0);  // Alpha
+    toggleRow(*page, 0); // Alpha
     clickHeader(*page, TrackTableModel::SizeColumn);
-    EXPECT_EQ(shownTitles(*page), (std::vector<std::string>{"Delta", "Beta", "Alpha"}));  // 0.5, 9.5, 10.2 MB
+    EXPECT_EQ(shownTitles(*page), (std::vector<std::string>{"Delta", "Beta", "Alpha"})); // 0.5, 9.5, 10.2 MB
     EXPECT_EQ(shownChecks(*page), (std::vector<bool>{true, true, false}));
     EXPECT_EQ(page->Listbox1->horizontalHeader()->sortIndicatorSection(), TrackTableModel::SizeColumn);
     clickHeader(*page, TrackTableModel::SizeColumn);
@@ -317,7 +320,7 @@ TEST_F(AdvancedPage, CopyReportsTheStartAndHandsOverTheCheckedTracks)
     const struct {
         const char *button;
         const char *event;
-        std::vector<Check> checks;  // checked after Unselect All, in this order
+        std::vector<Check> checks; // checked after Unselect All, in this order
         std::vector<int> tracks;
         std::vector<std::string> playlists;
     } cases[] = {
@@ -325,7 +328,10 @@ TEST_F(AdvancedPage, CopyReportsTheStartAndHandsOverTheCheckedTracks)
         {"tbriTunes", "StartAdvancedCopyToiTunes", {}, {}, {}},
         // Device order, whatever order they were checked in; the master playlist comes along,
         // the podcast playlist that holds Gamma does not.
-        {"tbrHardDrive", "StartAdvancedCopyToHardDrive", {{"Music", 2}, {"Movies", 0}, {"Music", 0}}, {1, 3, 4},
+        {"tbrHardDrive",
+         "StartAdvancedCopyToHardDrive",
+         {{"Music", 2}, {"Movies", 0}, {"Music", 0}},
+         {1, 3, 4},
          {"iPod", "Mix", "Unnamed"}},
     };
     for (const auto &c : cases) {

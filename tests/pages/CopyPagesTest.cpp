@@ -101,7 +101,7 @@ TEST(FileCopyPrompt, GrowsByTheWrappedPathAndKeepsTheButtonsInTheCorner)
     }
     const int line = QFontMetrics(QApplication::font()).height();
     EXPECT_GE(heights[0], 125 + line + 10 - 2);
-    EXPECT_GE(heights[1], heights[0] + line);  // the long name wraps onto at least one more line
+    EXPECT_GE(heights[1], heights[0] + line); // the long name wraps onto at least one more line
 }
 
 TEST(FileCopyPrompt, AQuestionStillWaitingEndsWithStoppedWhenTheWorkerIsStopped)
@@ -118,7 +118,7 @@ TEST(FileCopyPrompt, AQuestionStillWaitingEndsWithStoppedWhenTheWorkerIsStopped)
     ASSERT_TRUE(answer);
     ASSERT_FALSE(answer->ok());
     EXPECT_EQ(answer->error().code, platform::Error::Code::Stopped);
-    QCoreApplication::processEvents();  // the dropped question never shows
+    QCoreApplication::processEvents(); // the dropped question never shows
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 

@@ -1,12 +1,12 @@
 // The copy start both copy pages share, driven with a scripted host: destination, space check,
 // the iTunes question, and what is left behind when a start ends before copying.
+#include "pages/CopyStart.h"
 #include "copy/IITunesImporter.h"
 #include "copy/iPodFileExporter.h"
 #include "demoipod/DemoIpod.h"
 #include "device/iPod.h"
 #include "devicedb/Track.h"
 #include "devicedb/TrackList.h"
-#include "pages/CopyStart.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -21,10 +21,10 @@ namespace {
 
 struct ScriptedHost : pages::CopyStartHost {
     fs::path music;
-    std::optional<fs::path> chosen;   // the dialog's answer; none: cancelled
+    std::optional<fs::path> chosen; // the dialog's answer; none: cancelled
     std::uint64_t freeBytes = 0;
     bool freeBytesReadable = true;
-    std::optional<bool> iTunesAnswer = true;  // none: the launch failed
+    std::optional<bool> iTunesAnswer = true; // none: the launch failed
     int dialogs = 0, iTunesQuestions = 0;
     std::vector<std::string> messages;
     std::optional<fs::path> progressDestination;
@@ -95,7 +95,8 @@ TEST_F(CopyStart, SpaceCheckAtBelowAndAboveTheNeed)
     struct Case {
         std::int64_t extra;
         CopyStartOutcome outcome;
-    } cases[] = {{1, CopyStartOutcome::Started}, {0, CopyStartOutcome::Started}, {-1, CopyStartOutcome::NotEnoughSpace}};
+    } cases[] = {
+        {1, CopyStartOutcome::Started}, {0, CopyStartOutcome::Started}, {-1, CopyStartOutcome::NotEnoughSpace}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.extra);
         ScriptedHost fresh;
@@ -150,12 +151,12 @@ TEST_F(CopyStart, TheAdvancedCopyAsksForAFolder)
     request.chooseFolder = true;
     host.freeBytes = needed;
 
-    host.chosen.reset();  // cancelled: nothing made, nothing shown
+    host.chosen.reset(); // cancelled: nothing made, nothing shown
     EXPECT_EQ(pages::StartCopy(request, host), CopyStartOutcome::FolderNotChosen);
     EXPECT_TRUE(fs::is_empty(host.music));
     EXPECT_TRUE(host.messages.empty());
 
-    host.chosen = host.music / "." / "";  // Music itself, named another way: a new folder in it
+    host.chosen = host.music / "." / ""; // Music itself, named another way: a new folder in it
     EXPECT_EQ(pages::StartCopy(request, host), CopyStartOutcome::Started);
     EXPECT_EQ(host.progressDestination, host.music / "Velistra 1");
 
@@ -179,15 +180,15 @@ TEST_F(CopyStart, TheAdvancedCopyAsksForAFolder)
 TEST_F(CopyStart, AnImportAsksForITunesEveryTimeAndSaysWhyItCouldNotOpen)
 {
     request.toiTunes = true;
-    request.chooseFolder = true;  // an import never asks for a folder
+    request.chooseFolder = true; // an import never asks for a folder
     host.freeBytes = needed;
 
-    host.iTunesAnswer = false;  // declined: no message, no folder left
+    host.iTunesAnswer = false; // declined: no message, no folder left
     EXPECT_EQ(pages::StartCopy(request, host), CopyStartOutcome::iTunesNotOpened);
     EXPECT_TRUE(host.messages.empty());
     EXPECT_TRUE(fs::is_empty(host.music));
 
-    host.iTunesAnswer.reset();  // the launch failed: the user is told why
+    host.iTunesAnswer.reset(); // the launch failed: the user is told why
     EXPECT_EQ(pages::StartCopy(request, host), CopyStartOutcome::iTunesNotOpened);
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0], "iTunes did not open within 60 seconds.");

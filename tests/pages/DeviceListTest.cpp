@@ -16,9 +16,9 @@ TEST(VersionGate, DecidesByKindAndVersion)
         bool handOver;
         const char *subject;
     } cases[] = {
-        {"1", false, true, ""},           {"1.3", false, true, ""},       {"1.3.1", false, false, "iPod"},
-        {"4.3", true, true, ""},          {"4.2.1", true, true, ""},      {"4.3.0", true, true, ""},
-        {"4.3.1", true, false, "iPhone"}, {"5.0", true, false, "iPhone"}, {"", true, false, "iPhone"},
+        {"1", false, true, ""},           {"1.3", false, true, ""},        {"1.3.1", false, false, "iPod"},
+        {"4.3", true, true, ""},          {"4.2.1", true, true, ""},       {"4.3.0", true, true, ""},
+        {"4.3.1", true, false, "iPhone"}, {"5.0", true, false, "iPhone"},  {"", true, false, "iPhone"},
         {"", false, false, "iPod"},       {"10.0", true, false, "iPhone"},
     };
     for (const Case &c : cases) {
@@ -56,7 +56,7 @@ TEST_F(DeviceList, RemovingTheMiddleDeviceKeepsTheOthersInOrder)
     list.AddDevice("C", {}, std::string("/media/u/C"));
     list.RemoveDevice(std::string("/media/u/B"));
     EXPECT_EQ(names(), (QStringList{"A", "C"}));
-    EXPECT_EQ(list.count(), 3);  // the header row and two devices
+    EXPECT_EQ(list.count(), 3); // the header row and two devices
     list.setCurrentRow(2);
     ASSERT_TRUE(list.SelectedDevice());
     EXPECT_EQ(std::get<std::string>(list.SelectedDevice()->value), "/media/u/C");

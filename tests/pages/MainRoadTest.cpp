@@ -4,26 +4,26 @@
 // Music folder, ending on the result page; "Import To iTunes" fills the iTunes stand-in's
 // library. Handhelds of the simulated backend come and go as rows, an unpaired one shows why it
 // cannot be opened, and the version gate sends a handheld on or to the incompatibility page.
+#include "controls/StaticTextFlickerFree.h"
 #include "copy/gui/ExporterFinishedForm.h"
 #include "copy/gui/ExporterForm.h"
-#include "controls/StaticTextFlickerFree.h"
 #include "core/gui/MainWindowHVX.h"
 #include "core/gui/MainWindowHVXToolbar.h"
 #include "demoipod/DemoIpod.h"
 #include "device/SimulatedHandhelds.h"
 #include "device/iPhoneConnectionListener.h"
+#include "itunes/ProcessManager.h"
 #include "itunes/PropertyList.h"
 #include "itunes/ScriptHost.h"
 #include "itunes/iTunesAppScripts.h"
 #include "itunes/iTunesSpecialFolder.h"
-#include "itunes/ProcessManager.h"
 #include "itunes_host/StandInHost.h"
 #include "mobiledevice/MobileDevice.h"
-#include "pages/winNotCompatible.h"
-#include "platform/Settings.h"
 #include "pages/winAdvancedOrBasic.h"
 #include "pages/winBasic.h"
+#include "pages/winNotCompatible.h"
 #include "pages/winSelectIDevice.h"
+#include "platform/Settings.h"
 #include "support/TestFiles.h"
 
 #include <QAction>
@@ -53,8 +53,7 @@ QAction *item(const char *name)
     return nullptr;
 }
 
-template <typename Page>
-Page *top()
+template <typename Page> Page *top()
 {
     return qobject_cast<Page *>(MainWindowHVX::instance().topPage());
 }
@@ -138,7 +137,7 @@ TEST(MainRoad, FromPlugInToCopiedFiles)
     });
     item("tbrNext")->trigger();
     EXPECT_TRUE(page->IsOpening());
-    item("tbrNext")->trigger();  // a second Next while opening is ignored
+    item("tbrNext")->trigger(); // a second Next while opening is ignored
     ASSERT_TRUE(support::waitUntil([&] { return finished; }, std::chrono::seconds(60)));
     ASSERT_TRUE(opened);
     ASSERT_NE(top<winAdvancedOrBasic>(), nullptr);
@@ -166,8 +165,8 @@ TEST(MainRoad, FromPlugInToCopiedFiles)
     const demoipod::DemoTrack &first = demo.tracks.front();
     bool found = false;
     for (const auto &entry : fs::recursive_directory_iterator(copied))
-        found |= entry.path().parent_path() == copied / first.artist / first.album &&
-                 entry.path().stem() == first.title;
+        found |=
+            entry.path().parent_path() == copied / first.artist / first.album && entry.path().stem() == first.title;
     EXPECT_TRUE(found) << "no " << first.artist << "/" << first.album << "/" << first.title;
 
     // Back leaves the result and the progress page together: the easy page is on top again.
@@ -206,7 +205,7 @@ using TrackKey = std::pair<std::int64_t, std::int64_t>;
 // What the stand-in's library holds: its tracks' files and keys, and each playlist's name with
 // the keys of its tracks in order.
 struct LibraryContents {
-    std::map<std::int64_t, TrackKey> tracks;  // by track id
+    std::map<std::int64_t, TrackKey> tracks; // by track id
     std::vector<fs::path> files;
     std::map<std::string, std::vector<TrackKey>> playlists;
 };
@@ -284,7 +283,7 @@ TEST(MainRoad, ImportToITunesFillsTheStandInLibrary)
     for (const auto &[id, key] : library.tracks)
         imported.insert(key);
     EXPECT_EQ(imported, expected);
-    const fs::path copied = dir / "Music" / "Velistra 1";  // files are referenced where the import put them
+    const fs::path copied = dir / "Music" / "Velistra 1"; // files are referenced where the import put them
     for (const fs::path &file : library.files) {
         EXPECT_TRUE(fs::is_regular_file(file)) << file;
         EXPECT_EQ(std::mismatch(copied.begin(), copied.end(), file.begin(), file.end()).first, copied.end()) << file;
@@ -314,11 +313,12 @@ TEST(ModePage, EveryLabelShowsItsWholeText)
     for (const QLabel *label : labels) {
         SCOPED_TRACE(label->text().toStdString());
         const QRect room = label->contentsRect();
-        const QRect needed = QFontMetrics(label->font())
-                                 .boundingRect(room, int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0),
-                                               label->text());
-        EXPECT_TRUE(room.contains(needed)) << "needs " << needed.width() << "x" << needed.height() << " in "
-                                           << room.width() << "x" << room.height();
+        const QRect needed =
+            QFontMetrics(label->font())
+                .boundingRect(room, int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0),
+                              label->text());
+        EXPECT_TRUE(room.contains(needed))
+            << "needs " << needed.width() << "x" << needed.height() << " in " << room.width() << "x" << room.height();
         EXPECT_TRUE(page.rect().contains(label->geometry()));
     }
 }
@@ -402,9 +402,8 @@ TEST_P(HandheldVersionGate, LeadsOnOrToTheIncompatibilityPage)
     ASSERT_NE(refused, nullptr);
     EXPECT_EQ(MainWindowHVX::instance().contentArea()->size(), QSize(757, 136));
     EXPECT_EQ(refused->StaticText1->text().toStdString(),
-              std::string("This program is designed to work with version 4.3 of iPhone.\n") +
-                  "You are using version " + c.version + " of iPhone.\n" +
-                  "Please visit www.example.com to download a compatible version.");
+              std::string("This program is designed to work with version 4.3 of iPhone.\n") + "You are using version " +
+                  c.version + " of iPhone.\n" + "Please visit www.example.com to download a compatible version.");
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, HandheldVersionGate,

@@ -20,9 +20,13 @@ HandheldPeer::HandheldPeer(const std::filesystem::path &folder, const std::files
                            const QStringList &extra)
     : m_socket(folder / "usbmuxd.sock"), m_log(folder / "peer.log")
 {
-    QStringList args{QString::fromStdString(std::string(VELISTRA_PEERS_DIR) + "/usbmuxd_peer.py"), "--socket",
-                     QString::fromStdString(m_socket.string()), "--tree", QString::fromStdString(tree.string()),
-                     "--log", QString::fromStdString(m_log.string())};
+    QStringList args{QString::fromStdString(std::string(VELISTRA_PEERS_DIR) + "/usbmuxd_peer.py"),
+                     "--socket",
+                     QString::fromStdString(m_socket.string()),
+                     "--tree",
+                     QString::fromStdString(tree.string()),
+                     "--log",
+                     QString::fromStdString(m_log.string())};
     args += extra;
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(QStringLiteral(VELISTRA_PYTHON3), args);

@@ -26,7 +26,7 @@ TEST(ByteView, ReadsAtTheEdgeAndRefusesPastIt)
     EXPECT_NO_THROW(v.u32le(4));
     EXPECT_THROW(v.u32le(5), ParseError);
     EXPECT_THROW(v.u8(8), ParseError);
-    EXPECT_THROW(v.u64le(SIZE_MAX - 2), ParseError);  // offset + count would wrap
+    EXPECT_THROW(v.u64le(SIZE_MAX - 2), ParseError); // offset + count would wrap
 }
 
 TEST(ByteView, ChildViewStaysInsideParentAndReportsFileOffsets)

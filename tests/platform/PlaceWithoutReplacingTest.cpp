@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <stdio.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -113,8 +113,8 @@ TEST(PlaceWithoutReplacing, ExfatVolume)
 {
     support::TempDir dir;
     std::string whyNot;
-    auto volume = support::ScratchVolume::make(support::ScratchVolume::Kind::Exfat, dir.path(), dir / "mnt", "STICK",
-                                               whyNot);
+    auto volume =
+        support::ScratchVolume::make(support::ScratchVolume::Kind::Exfat, dir.path(), dir / "mnt", "STICK", whyNot);
     if (!volume)
         GTEST_SKIP() << "no exFAT volume can be mounted here: " << whyNot;
 

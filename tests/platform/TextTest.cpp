@@ -7,8 +7,8 @@ TEST(Text, LeadingNumberReadsAsFarAsTheNumberGoes)
     const struct {
         const char *in;
         double out;
-    } cases[] = {{"2b", 2}, {"beta", 0}, {"", 0}, {"10", 10}, {"02", 2}, {" 3.5x", 3.5}, {"-4", -4}, {".5", 0.5},
-                 {"1e3", 1000}, {"1e", 1}, {".", 0}};
+    } cases[] = {{"2b", 2},  {"beta", 0}, {"", 0},       {"10", 10}, {"02", 2}, {" 3.5x", 3.5},
+                 {"-4", -4}, {".5", 0.5}, {"1e3", 1000}, {"1e", 1},  {".", 0}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.in);
         EXPECT_DOUBLE_EQ(text::leadingNumber(c.in), c.out);
@@ -42,8 +42,12 @@ TEST(Text, CaseFoldedMeetsWhereComparisonSaysEqual)
         const char *a;
         const char *b;
         bool equal;
-    } cases[] = {{"iPod_Control", "IPOD_CONTROL", true}, {"Ärger", "äRGER", true}, {"ΣΊΣΥΦΟΣ", "σίσυφος", true},
-                 {"Ärger", "Arger", false},              {"a", "ab", false},           {"", "", true}};
+    } cases[] = {{"iPod_Control", "IPOD_CONTROL", true},
+                 {"Ärger", "äRGER", true},
+                 {"ΣΊΣΥΦΟΣ", "σίσυφος", true},
+                 {"Ärger", "Arger", false},
+                 {"a", "ab", false},
+                 {"", "", true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.a) + " / " + c.b);
         EXPECT_EQ(text::caseFolded(c.a) == text::caseFolded(c.b), c.equal);
@@ -76,10 +80,17 @@ TEST(Text, AppendUtf8EncodesEachLengthAndReplacesNonCharacters)
     const struct {
         std::uint32_t codePoint;
         const char *utf8;
-    } cases[] = {{0x41, "A"},           {0x7F, "\x7F"},           {0x80, "\xC2\x80"},
-                 {0x7FF, "\xDF\xBF"},   {0x800, "\xE0\xA0\x80"},  {0xFFFF, "\xEF\xBF\xBF"},
-                 {0x10000, "\xF0\x90\x80\x80"}, {0x10FFFF, "\xF4\x8F\xBF\xBF"},
-                 {0xD800, "\xEF\xBF\xBD"}, {0xDFFF, "\xEF\xBF\xBD"}, {0x110000, "\xEF\xBF\xBD"}};
+    } cases[] = {{0x41, "A"},
+                 {0x7F, "\x7F"},
+                 {0x80, "\xC2\x80"},
+                 {0x7FF, "\xDF\xBF"},
+                 {0x800, "\xE0\xA0\x80"},
+                 {0xFFFF, "\xEF\xBF\xBF"},
+                 {0x10000, "\xF0\x90\x80\x80"},
+                 {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+                 {0xD800, "\xEF\xBF\xBD"},
+                 {0xDFFF, "\xEF\xBF\xBD"},
+                 {0x110000, "\xEF\xBF\xBD"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.codePoint);
         std::string out = "x";

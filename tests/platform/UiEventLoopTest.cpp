@@ -102,11 +102,11 @@ TEST(Call, StopWhileAskingEndsTheWaitAndDropsTheQuestion)
         }
     });
     ASSERT_TRUE(waitWithoutEvents([&] { return asking.load(); }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let it settle in the wait
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // let it settle in the wait
     worker->requestStop();
     const bool ended = waitWithoutEvents([&] { return !worker->running(); });
     if (!ended)
-        support::waitUntil([&] { return !worker->running(); });  // answer it, so the test can end
+        support::waitUntil([&] { return !worker->running(); }); // answer it, so the test can end
     EXPECT_TRUE(ended);
     EXPECT_TRUE(stopped);
     worker.reset();

@@ -41,7 +41,7 @@ void expectStoppedAndNeverShown(ui::Worker &worker, const std::atomic<Outcome> &
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     const bool ended = outcome != Outcome::Waiting;
     if (!ended)
-        support::waitUntil([&] { return outcome != Outcome::Waiting; });  // answer it, so the test can end
+        support::waitUntil([&] { return outcome != Outcome::Waiting; }); // answer it, so the test can end
     EXPECT_TRUE(ended);
     EXPECT_EQ(outcome, Outcome::Stopped);
     worker.join();
@@ -69,7 +69,7 @@ TEST(CallAtShutdown, PendingQuestionIsDroppedWhenShutdownBegins)
     std::atomic<bool> shown{false};
     ui::Worker worker;
     ask(worker, outcome, shown);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the question is queued now
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the question is queued now
     ui::beginShutdown();
     expectStoppedAndNeverShown(worker, outcome, shown);
 }

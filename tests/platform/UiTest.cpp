@@ -1,5 +1,5 @@
-#include "platform/Exceptions.h"
 #include "platform/Ui.h"
+#include "platform/Exceptions.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ TEST(Guard, SendsEscapedExceptionToTheHandlerWithStack)
     EXPECT_FALSE(ui::guard([] { throw platform::NilObjectException("no device"); }));
     EXPECT_EQ(seen, "NilObjectException:no device");
     EXPECT_GT(frames, 0u);
-    EXPECT_TRUE(ui::guard([] { throw platform::Stopped(); }));  // a stop is not an error
+    EXPECT_TRUE(ui::guard([] { throw platform::Stopped(); })); // a stop is not an error
 
     // A standard exception does not know where it was thrown: no stack rather than the
     // reporter's own.

@@ -69,16 +69,17 @@ protected:
         VendorSettings::Install(settings);
     }
 
-    template <typename Client>
-    void recordFailures(Client &client)
+    template <typename Client> void recordFailures(Client &client)
     {
-        client.OnError = [this](const std::string &m, std::int32_t c, const std::string &t) { failures.push_back({m, c, t}); };
+        client.OnError = [this](const std::string &m, std::int32_t c, const std::string &t) {
+            failures.push_back({m, c, t});
+        };
     }
 
     std::vector<LoggedCall> waitForCalls(std::size_t count)
     {
-        EXPECT_TRUE(support::waitUntil([&] { return vendortest::readCallLog(log).size() >= count; },
-                                       std::chrono::seconds(30)));
+        EXPECT_TRUE(
+            support::waitUntil([&] { return vendortest::readCallLog(log).size() >= count; }, std::chrono::seconds(30)));
         return vendortest::readCallLog(log);
     }
 
@@ -159,7 +160,7 @@ TEST_F(HalvestaLoggerTest, TenReportsInARowArriveAsTenCallsInOrder)
     for (std::size_t i = 1; i < calls.size(); ++i)
         details.push_back(calls[i].text(5));
     // The GUI thread's own calls go out at once; the workers' follow as the loop delivers them.
-    const std::vector<std::string> expected{"gui 0", "gui 1", "gui 2", "gui 3", "gui 4",
+    const std::vector<std::string> expected{"gui 0",    "gui 1",    "gui 2",    "gui 3",    "gui 4",
                                             "worker 0", "worker 1", "worker 2", "worker 3", "worker 4"};
     EXPECT_EQ(details, expected);
     EXPECT_TRUE(failures.empty());
@@ -206,8 +207,9 @@ TEST_F(HalvestaLoggerTest, FailedReportWhenNotRequiredStillSendsTheCall)
     // The flag stayed false, so a fresh client starts a report again.
     HalvestaLogger logger;
     logger.LogMessage("Next", "");
-    EXPECT_EQ(methods(waitForCalls(3)), (std::vector<std::string>{"CreateComputerInformation", "ReturnUpdateInformation",
-                                                                  "CreateComputerInformation"}));
+    EXPECT_EQ(methods(waitForCalls(3)),
+              (std::vector<std::string>{"CreateComputerInformation", "ReturnUpdateInformation",
+                                        "CreateComputerInformation"}));
 }
 
 TEST_F(HalvestaLoggerTest, BlockingReportSendsNoComputerReport)

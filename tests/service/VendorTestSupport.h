@@ -36,7 +36,7 @@ protected:
 
 struct LoggedCall {
     std::string method;
-    QJsonArray params;  // [type, value] pairs
+    QJsonArray params; // [type, value] pairs
     std::string type(int i) const { return params.at(i).toArray().at(0).toString().toStdString(); }
     QJsonValue value(int i) const { return params.at(i).toArray().at(1); }
     std::string text(int i) const { return value(i).toString().toStdString(); }

@@ -83,9 +83,16 @@ TEST_F(XmlRpcClientTest, EchoRoundTripsEveryKindThroughPython)
 
     const auto outcome = call(client, service->url(), m);
     ASSERT_TRUE(outcome.ok) << outcome.code << " " << outcome.text;
-    const Array expected{Value(0), Value(-2147483647 - 1), Value(0.1), Value(-4096.0), Value(true),
-                         Value("line one\nline two"), Value(DateTime{2011, 3, 5, 9, 5, 7}),
-                         Value(std::string("\x00\x01\xff", 3)), Value(sampleStruct()), Value(Array{})};
+    const Array expected{Value(0),
+                         Value(-2147483647 - 1),
+                         Value(0.1),
+                         Value(-4096.0),
+                         Value(true),
+                         Value("line one\nline two"),
+                         Value(DateTime{2011, 3, 5, 9, 5, 7}),
+                         Value(std::string("\x00\x01\xff", 3)),
+                         Value(sampleStruct()),
+                         Value(Array{})};
     ASSERT_TRUE(outcome.value.is<Array>());
     const Array &got = outcome.value.as<Array>();
     ASSERT_EQ(got.size(), expected.size());
@@ -105,7 +112,7 @@ TEST_F(XmlRpcClientTest, FaultCarriesTheServicesCodeAndText)
     const auto outcome = call(client, service->url(), wrongCount);
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(outcome.method, "LogMessage");
-    EXPECT_EQ(outcome.code, 1);  // Python's code for an exception in the method
+    EXPECT_EQ(outcome.code, 1); // Python's code for an exception in the method
     EXPECT_NE(outcome.text.find("TypeError"), std::string::npos) << outcome.text;
     EXPECT_EQ(client.LastError(), 1);
     EXPECT_EQ(client.LastErrorString(), outcome.text);
@@ -119,7 +126,7 @@ TEST_F(XmlRpcClientTest, BrokenRepliesEndInOneError)
     const struct {
         std::string url;
         std::int32_t code;
-        std::string text;  // expected text, or "*" for any
+        std::string text; // expected text, or "*" for any
         int sendCompletes;
     } cases[] = {
         {rawReply(raw, "gone", 404), kHttpError, "Connection did not complete due to HTTP error #404", 1},
@@ -127,12 +134,14 @@ TEST_F(XmlRpcClientTest, BrokenRepliesEndInOneError)
         {rawReply(raw, ""), kEmptyReply, "", 1},
         {rawReply(raw, "this is not xml"), kBadReply, "", 1},
         {rawReply(raw, "<html><body>hi</body></html>"), kBadReply, "", 1},
-        {rawReply(raw, "<!DOCTYPE x [<!ENTITY e 'boom'>]><methodResponse><params><param><value>&e;</value></param></params></methodResponse>"),
+        {rawReply(raw, "<!DOCTYPE x [<!ENTITY e "
+                       "'boom'>]><methodResponse><params><param><value>&e;</value></param></params></methodResponse>"),
          kBadReply, "*", 1},
         {rawReply(raw, methodResponse + "<nil/></value></param></params></methodResponse>"), kBadReply, "*", 1},
         {rawUrl(raw, "/big?bytes=2000000"), kBadReply, "*", 0},
         {rawUrl(raw, "/redirect"), kHttpError, "Connection did not complete due to HTTP error #302", 1},
-        {rawUrl(raw, "/redirect?status=307&location=/agent"), kHttpError, "Connection did not complete due to HTTP error #307", 1},
+        {rawUrl(raw, "/redirect?status=307&location=/agent"), kHttpError,
+         "Connection did not complete due to HTTP error #307", 1},
         {rawUrl(raw, "/loop"), kHttpError, "*", 6},
         {"http://127.0.0.1:" + std::to_string(peers::closedPort()) + "/RPC2", kServerNotFound,
          "Could not find server at specified location", 0},
@@ -216,7 +225,7 @@ TEST_F(XmlRpcClientTest, CallsSentMeanwhileWaitInOrderAndOverflowDropsTheOldest)
 
     client.RPCServer = raw.url("/silent");
     client.SendMessage(Message("Stuck"));
-    client.RPCServer = service->url();  // queued calls keep the address they were sent with
+    client.RPCServer = service->url(); // queued calls keep the address they were sent with
     for (const char *name : {"Echo", "Lost1", "Lost2", "Kept1", "Kept2"}) {
         Message m(name);
         m.AddParam(std::string(name));
@@ -258,7 +267,7 @@ TEST_F(XmlRpcClientTest, BlockingCallReturnsAfterTheNoProgressLimit)
     Message m("Echo");
     m.AddParam(7);
     EXPECT_TRUE(client.SendSynchronousMessage(m) == Value(Array{Value(7)}));
-    EXPECT_EQ(client.outcomes.size(), 1u);  // a blocking answer raises no ResponseReceived
+    EXPECT_EQ(client.outcomes.size(), 1u); // a blocking answer raises no ResponseReceived
 }
 
 // A service that sends a byte every 100 ms never trips the no-progress limit; the total limit
@@ -281,7 +290,7 @@ TEST_F(XmlRpcClientTest, EveryExchangeEndsAtItsTotalLimit)
     const Value result = client.SendSynchronousMessage(Message("ProgramCloseHVX"));
     EXPECT_TRUE(result.isNil());
     ASSERT_EQ(client.outcomes.size(), 1u);
-    EXPECT_EQ(client.outcomes[0].code, kEmptyReply);  // what arrived in time counts; nothing did
+    EXPECT_EQ(client.outcomes[0].code, kEmptyReply); // what arrived in time counts; nothing did
 }
 
 TEST_F(XmlRpcClientTest, DefaultUserAgentNamesFrameworkPlatformAndVersion)

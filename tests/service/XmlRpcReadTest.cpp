@@ -70,7 +70,7 @@ TEST(XmlRpcRead, DecodesEachValueStrictly)
         {"<struct>" + member("a", "<int>1</int>") + member("A", "<int>2</int>") + member("b", "") + "</struct>",
          structOf({{"a", 2}, {"b", ""}})},
         {"<STRUCT>" + member("k", "<Int>3</Int>") + "</STRUCT>", structOf({{"k", 3}})},
-        {nestedArrays(kMaxNesting), Value()},  // only checked to be accepted
+        {nestedArrays(kMaxNesting), Value()}, // only checked to be accepted
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.value);

@@ -124,7 +124,8 @@ TEST(XmlRpcMessage, BinaryIsBase64InLinesOf76)
 TEST(XmlRpcMessage, SerializesWithoutIndentationAndWithEmptyParams)
 {
     Message empty("Ping");
-    EXPECT_EQ(empty.Serialize(), "<?xml version=\"1.0\"?><methodCall><methodName>Ping</methodName><params/></methodCall>");
+    EXPECT_EQ(empty.Serialize(),
+              "<?xml version=\"1.0\"?><methodCall><methodName>Ping</methodName><params/></methodCall>");
 
     Message two("Add");
     two.AddParam_Integer(1);
@@ -141,7 +142,8 @@ TEST(XmlRpcMessage, SerializesWithoutIndentationAndWithEmptyParams)
 TEST(XmlRpcDates, ParseAndPad)
 {
     const DateTime expected{2011, 3, 5, 9, 5, 7};
-    for (const char *good : {"2011-03-05T09:05:07Z", "20110305T09:05:07.5+01:00", "20110305T09:05:07", "2011-03-05T09:05:07-0800"}) {
+    for (const char *good :
+         {"2011-03-05T09:05:07Z", "20110305T09:05:07.5+01:00", "20110305T09:05:07", "2011-03-05T09:05:07-0800"}) {
         SCOPED_TRACE(good);
         EXPECT_EQ(ParseISO8601(good), expected);
     }

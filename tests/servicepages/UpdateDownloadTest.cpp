@@ -7,11 +7,11 @@
 #include "controls/PushButtonCrossPlatform.h"
 #include "core/gui/MainWindowHVX.h"
 #include "peers/PeerProcess.h"
-#include "support/TestFiles.h"
 #include "service/gui/DownloadUpdateWindowHVX.h"
 #include "service/gui/UpdateAvailiableWindowHVX.h"
 #include "service/update/UpdateDownload.h"
 #include "service/update/UpdateSignature.h"
+#include "support/TestFiles.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -35,7 +35,7 @@ struct Server {
     fs::path cert = dir / "cert.pem", key = dir / "key.pem";
     std::unique_ptr<SigningKey> signer;
     std::unique_ptr<peers::PeerProcess> peer;
-    std::string installer;  // contents of the good installer
+    std::string installer; // contents of the good installer
 
     Server()
     {
@@ -58,7 +58,10 @@ struct Server {
                         QString::fromStdString((dir / "requests.log").string()), "--tls",
                         QString::fromStdString(cert.string()), QString::fromStdString(key.string())});
     }
-    std::string url(const std::string &path) const { return "https://127.0.0.1:" + std::to_string(peer->port()) + path; }
+    std::string url(const std::string &path) const
+    {
+        return "https://127.0.0.1:" + std::to_string(peer->port()) + path;
+    }
     QStringList requests() const
     {
         return QString::fromStdString(support::readFile(dir / "requests.log")).split('\n', Qt::SkipEmptyParts);
@@ -183,9 +186,12 @@ TEST_F(UpdateDownloadPage, InstallerOverTheSizeCeilingIsRefused)
 TEST_F(UpdateDownloadPage, CancelMidStreamStopsAndRemovesThePartialFile)
 {
     auto *page = show(server->url("/slow/Velistra-10.3.bin"));
-    ASSERT_TRUE(support::waitUntil([&] { return fs::exists(updates / "Velistra-10.3.bin.part") &&
-                                                fs::file_size(updates / "Velistra-10.3.bin.part") > 0; },
-                                   std::chrono::seconds(60)));
+    ASSERT_TRUE(support::waitUntil(
+        [&] {
+            return fs::exists(updates / "Velistra-10.3.bin.part") &&
+                   fs::file_size(updates / "Velistra-10.3.bin.part") > 0;
+        },
+        std::chrono::seconds(60)));
     EXPECT_GT(page->ProgressBar1->value(), 0);
     page->PushButton1->click();
     EXPECT_EQ(page->StaticText1->text(), "Update Stopped");
@@ -198,8 +204,8 @@ TEST_F(UpdateDownloadPage, CancelMidStreamStopsAndRemovesThePartialFile)
 TEST_F(UpdateDownloadPage, BackDuringTheDownloadReturnsToTheOfferAndRemovesThePartialFile)
 {
     auto *page = show(server->url("/slow/Velistra-10.3.bin"));
-    ASSERT_TRUE(support::waitUntil([&] { return fs::exists(updates / "Velistra-10.3.bin.part"); },
-                                   std::chrono::seconds(60)));
+    ASSERT_TRUE(
+        support::waitUntil([&] { return fs::exists(updates / "Velistra-10.3.bin.part"); }, std::chrono::seconds(60)));
     page->btnBack->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     auto *offer = dynamic_cast<UpdateAvailiableWindowHVX *>(window->topPage());

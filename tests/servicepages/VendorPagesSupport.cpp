@@ -3,8 +3,8 @@
 #include "core/HVXPrefs.h"
 #include "service/client/VendorSettings.h"
 
-#include <QCoreApplication>
 #include "support/TestFiles.h"
+#include <QCoreApplication>
 
 #include <cstdlib>
 
@@ -67,8 +67,7 @@ void openssl(const QStringList &arguments)
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral("openssl"), arguments);
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        throw std::runtime_error("openssl " + arguments.join(' ').toStdString() + ": " +
-                                 p.readAll().toStdString());
+        throw std::runtime_error("openssl " + arguments.join(' ').toStdString() + ": " + p.readAll().toStdString());
 }
 
 QString q(const std::filesystem::path &p)

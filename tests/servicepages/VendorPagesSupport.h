@@ -3,8 +3,8 @@
 // application, openssl-made TLS certificates and Ed25519 signing keys.
 
 #include "core/gui/MainWindowHVX.h"
-#include "support/TestFiles.h"
 #include "service/gui/VendorHost.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -10,12 +10,12 @@
 #include "core/HVXPrefs.h"
 #include "core/gui/MainWindowHVX.h"
 #include "peers/PeerProcess.h"
-#include "support/TestFiles.h"
 #include "service/client/VendorSettings.h"
 #include "service/gui/CheckForUpdateHVX.h"
 #include "service/gui/FeedbackWindowHVX.h"
-#include "service/update/HalvestaAutomaticUpdate.h"
 #include "service/gui/UpdateAvailiableWindowHVX.h"
+#include "service/update/HalvestaAutomaticUpdate.h"
+#include "support/TestFiles.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -92,17 +92,16 @@ TEST_F(ServicePages, UpdateCheckOffersOnlyANewerNamedUpdate)
         {"no update", json("{}"), false, false, "", false},
         {"free", json(R"({"FreeVersion":"10.3","FreeDescription":"<b>Fixes</b>","FreeDownloadUrl":"https://h/f.deb"})"),
          true, true, "10.3", false},
-        {"free before paid",
-         json(R"({"FreeVersion":"10.3","PaidVersion":"11.0","PaidDownloadUrl":"https://h/p.deb"})"), true, true,
-         "10.3", false},
+        {"free before paid", json(R"({"FreeVersion":"10.3","PaidVersion":"11.0","PaidDownloadUrl":"https://h/p.deb"})"),
+         true, true, "10.3", false},
         {"paid", json(R"({"PaidVersion":"11.0","PaidDownloadUrl":"https://h/p.deb","PaidForceUpdate":false})"), true,
          false, "11.0", false},
-        {"forced", json(R"({"FreeVersion":"10.2.1","FreeDownloadUrl":"https://h/f.deb","FreeForceUpdate":true})"),
-         true, true, "10.2.1", true},
-        {"address without version", json(R"({"FreeVersion":"","FreeDownloadUrl":"https://h/f.deb"})"), false, false,
-         "", false},
-        {"the running version again", json(R"({"FreeVersion":"10.2.0.1","FreeForceUpdate":true})"), false, false,
-         "", false},
+        {"forced", json(R"({"FreeVersion":"10.2.1","FreeDownloadUrl":"https://h/f.deb","FreeForceUpdate":true})"), true,
+         true, "10.2.1", true},
+        {"address without version", json(R"({"FreeVersion":"","FreeDownloadUrl":"https://h/f.deb"})"), false, false, "",
+         false},
+        {"the running version again", json(R"({"FreeVersion":"10.2.0.1","FreeForceUpdate":true})"), false, false, "",
+         false},
         {"older free, newer paid", json(R"({"FreeVersion":"10.1","PaidVersion":"11"})"), true, false, "11", false},
         // Named the way the program names its own version.
         {"next release", json(R"({"FreeVersion":"10.2 Release 2"})"), true, true, "10.2 Release 2", false},
@@ -141,7 +140,7 @@ TEST_F(ServicePages, UpdateCheckGoesOnAfterEveryFailure)
 {
     const struct {
         const char *name;
-        QStringList arguments;  // empty: no peer at all
+        QStringList arguments; // empty: no peer at all
         std::chrono::milliseconds limit;
     } cases[] = {
         {"fault", {"--update-kind", "fault"}, std::chrono::seconds(60)},

@@ -6,15 +6,15 @@
 #include "controls/ProgressWheel.h"
 
 #include "controls/PushButtonCrossPlatform.h"
+#include "core/HVXPrefs.h"
 #include "core/gui/MainWindowHVX.h"
-#include "support/TestFiles.h"
+#include "service/client/VendorSettings.h"
 #include "service/gui/AboutWindowHVX.h"
 #include "service/gui/CheckForUpdateHVX.h"
-#include "service/gui/EulaWindowHVX.h"
-#include "core/HVXPrefs.h"
-#include "service/client/VendorSettings.h"
 #include "service/gui/DownloadUpdateWindowHVX.h"
+#include "service/gui/EulaWindowHVX.h"
 #include "service/gui/UpdateAvailiableWindowHVX.h"
+#include "support/TestFiles.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -82,7 +82,7 @@ TEST_F(VendorWindows, AboutBoxGeometryFollowsTheIcon)
     const struct {
         const char *name;
         QPixmap icon;
-        QRect iconRect;  // empty: out of sight at its design place
+        QRect iconRect; // empty: out of sight at its design place
     } cases[] = {
         {"no icon", QPixmap(), QRect()},
         {"128 square", picture(128, 128), QRect(144, 10, 128, 128)},
@@ -117,8 +117,8 @@ TEST_F(VendorWindows, AboutBoxTextsAreFilledAndPlain)
     EXPECT_EQ(about.txtVersion->text(), "v10.2 Release 1");
     EXPECT_EQ(about.txtCopyright->text(), QString::fromUtf8("Copyright \u00A9 2011 Corvane <b>Software</b>"));
     EXPECT_EQ(about.txtLink->text(), "Corvane <b>Software</b>");
-    for (QLabel *label : {about.txtProgramName, about.txtVersion, about.txtCopyright,
-                          static_cast<QLabel *>(about.txtLink)})
+    for (QLabel *label :
+         {about.txtProgramName, about.txtVersion, about.txtCopyright, static_cast<QLabel *>(about.txtLink)})
         EXPECT_EQ(label->textFormat(), Qt::PlainText);
 
     // Empty settings leave their places empty; the blanks stay.
@@ -276,14 +276,14 @@ TEST_F(VendorWindows, ReturnAgreesStoresTheAgreementThenChecksForUpdates)
 
 TEST_F(VendorWindows, WithoutAServiceAgreeGoesStraightOn)
 {
-    install();  // no service address
+    install(); // no service address
     PrefsFolder prefs(temp / "data");
     auto *page = new EulaWindowHVX();
     page->Show(true);
     page->btnOk->click();
     EXPECT_TRUE(core::HVXPrefs::IsEulaAccepted());
     EXPECT_EQ(record->mainWindowOpened, 1);
-    EXPECT_EQ(window->topPage(), page);  // the main road's page comes from the application
+    EXPECT_EQ(window->topPage(), page); // the main road's page comes from the application
 }
 
 // The licence page in the real main window, maximised and restored: the text and both buttons

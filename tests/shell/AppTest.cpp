@@ -1,10 +1,10 @@
 // The application object's roads with an injected clock, a recording usage logger and
 // recorded windows: start-up, quit, unhandled errors, menus.
 #include "app/App.h"
-#include "core/gui/HelperWindowHVX.h"
 #include "app/MenuBar1.h"
 #include "app/ServerLogger.h"
 #include "core/HVXPrefs.h"
+#include "core/gui/HelperWindowHVX.h"
 #include "core/gui/MainWindowHVX.h"
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"
@@ -16,8 +16,8 @@
 #include "Fixtures.h"
 
 #include <QLabel>
-#include <QPushButton>
 #include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -25,8 +25,8 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -170,7 +170,7 @@ TEST_F(AppRoads, StartUpMakesTheFoldersEmptiesTempAndOpensTheWindow)
     EXPECT_TRUE(fs::is_empty(data / "Temp"));
     EXPECT_EQ(support::readFile(data / "Logs" / "old.txt"), "old");
     EXPECT_TRUE(fs::exists(data / "Backup" / "kept"));
-    EXPECT_EQ(logFiles(), std::vector<fs::path>{"old.txt"});  // no entry yet, so no new file
+    EXPECT_EQ(logFiles(), std::vector<fs::path>{"old.txt"}); // no entry yet, so no new file
 
     MainWindowHVX &window = MainWindowHVX::instance();
     EXPECT_TRUE(window.isVisible());
@@ -179,7 +179,7 @@ TEST_F(AppRoads, StartUpMakesTheFoldersEmptiesTempAndOpensTheWindow)
     for (QAction *a : window.menuBar()->actions())
         menus.append(a->text());
     EXPECT_EQ(menus, (QStringList{"&File", "Help"}));
-    EXPECT_EQ(topPageName(), "EulaWindowHVX");  // a fresh machine: the licence comes first
+    EXPECT_EQ(topPageName(), "EulaWindowHVX"); // a fresh machine: the licence comes first
     // The menu bar attached at start-up takes nothing from the first page's own size.
     QCoreApplication::processEvents();
     EXPECT_EQ(window.contentArea()->size(), window.topPage()->size());
@@ -193,7 +193,7 @@ TEST_F(AppRoads, WithoutAnyiTunesLibraryTheUserGoesOnToDeviceSelection)
     EXPECT_EQ(topPageName(), "CheckForUpdateHVX");
     // Nothing listens at the service's address, so the update check ends on the main road.
     EXPECT_TRUE(support::waitUntil([&] { return topPageName() == "winSelectIDevice"; }));
-    EXPECT_EQ(MainWindowHVX::instance().pageCount(), 2u);  // the update check stays beneath
+    EXPECT_EQ(MainWindowHVX::instance().pageCount(), 2u); // the update check stays beneath
 }
 
 // A fresh installation has no service address: there is nothing to ask or send, so no update
@@ -254,8 +254,7 @@ TEST_F(AppRoads, TheLibrarysiTunesVersionChoosesTheFirstPage)
     const struct {
         const char *version;
         const char *page;
-    } cases[] = {{"10.1.5", "winSelectIDevice"}, {"11.0", "winNotCompatible"},
-                 {"11.0&lt;b&gt;", "winNotCompatible"}};
+    } cases[] = {{"10.1.5", "winSelectIDevice"}, {"11.0", "winNotCompatible"}, {"11.0&lt;b&gt;", "winNotCompatible"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.version);
         support::writeFile(home / "Music" / "iTunes" / "iTunes Library.xml",
@@ -288,7 +287,7 @@ TEST_F(AppRoads, HostileFilesWhereItsOwnFilesBelongStillOpenTheFirstPage)
             start();
             EXPECT_TRUE(MainWindowHVX::instance().isVisible());
             EXPECT_EQ(app->iTunesVersion(), "");
-            EXPECT_EQ(topPageName(), "EulaWindowHVX");  // no agreement could be read
+            EXPECT_EQ(topPageName(), "EulaWindowHVX"); // no agreement could be read
             TearDown();
             SetUp();
             fs::remove_all(place);
@@ -298,11 +297,13 @@ TEST_F(AppRoads, HostileFilesWhereItsOwnFilesBelongStillOpenTheFirstPage)
 
 TEST(AppVersionGate, SupportedVersionsLeadToDeviceSelection)
 {
-    struct Case { const char *version; App::FirstPage page; } cases[] = {
-        {"10.2", App::FirstPage::SelectDevice},   {"10.1.5", App::FirstPage::SelectDevice},
-        {"9.2", App::FirstPage::SelectDevice},    {"10", App::FirstPage::SelectDevice},
-        {"", App::FirstPage::SelectDevice},       {"10.2.1", App::FirstPage::NotCompatible},
-        {"11.0", App::FirstPage::NotCompatible}, {"10.10", App::FirstPage::NotCompatible}};
+    struct Case {
+        const char *version;
+        App::FirstPage page;
+    } cases[] = {{"10.2", App::FirstPage::SelectDevice},  {"10.1.5", App::FirstPage::SelectDevice},
+                 {"9.2", App::FirstPage::SelectDevice},   {"10", App::FirstPage::SelectDevice},
+                 {"", App::FirstPage::SelectDevice},      {"10.2.1", App::FirstPage::NotCompatible},
+                 {"11.0", App::FirstPage::NotCompatible}, {"10.10", App::FirstPage::NotCompatible}};
     for (const Case &c : cases)
         EXPECT_EQ(App::firstPageFor(c.version), c.page) << c.version;
 }
@@ -334,7 +335,7 @@ TEST_F(AppRoads, UnhandledErrorsFromHandlerTimerAndWorkerEachTakeTheRoadOnce)
     EXPECT_NE(reports[2].detail.find("from a worker"), std::string::npos);
     for (const auto &message : app->feedbackMessages)
         EXPECT_EQ(message, app->FeedbackErrorMessage);
-    EXPECT_FALSE(fs::exists(data / "Temp"));  // gone until the next start
+    EXPECT_FALSE(fs::exists(data / "Temp")); // gone until the next start
 
     // One program log, named by the start time; never a system log.
     const fs::path log = data / "Logs" / "2011-05-03 14.02.09 Velistra Log.txt";
@@ -438,7 +439,7 @@ TEST_P(QuitRoad, FeedbackAndClosingReport)
     if (c.feedbackSent)
         ASSERT_TRUE(core::HVXPrefs::MarkFeedbackSent());
     start(c.service);
-    MainWindowHVX::instance().close();  // closing the main window quits
+    MainWindowHVX::instance().close(); // closing the main window quits
     EXPECT_EQ(app->quits, 1);
     EXPECT_EQ(app->feedbackMessages.size(), c.feedbackShown ? 1u : 0u);
     const auto closing = app->logger->named("ProgramCloseHVX");
@@ -459,10 +460,12 @@ INSTANTIATE_TEST_SUITE_P(Table, QuitRoad,
 TEST_F(AppRoads, DisplayCompanyUrlAndProgramIcon)
 {
     app = std::make_unique<TestApp>();
-    struct Case { const char *url, *shown; } cases[] = {{"http://www.corvane.example", "corvane.example"},
-                                                         {"HTTP://WWW.Corvane.example", "Corvane.example"},
-                                                         {"https://www.corvane.example", "https://www.corvane.example"},
-                                                         {"http://www.a/http://www.b", "a/http://www.b"}};
+    struct Case {
+        const char *url, *shown;
+    } cases[] = {{"http://www.corvane.example", "corvane.example"},
+                 {"HTTP://WWW.Corvane.example", "Corvane.example"},
+                 {"https://www.corvane.example", "https://www.corvane.example"},
+                 {"http://www.a/http://www.b", "a/http://www.b"}};
     for (const Case &c : cases) {
         app->CompanyUrl = c.url;
         EXPECT_EQ(app->DisplayCompanyUrl(), c.shown);

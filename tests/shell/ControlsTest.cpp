@@ -21,7 +21,9 @@ namespace {
 
 TEST(PushButtonCrossPlatform, OpensTwentyHighWithItsBottomKept)
 {
-    struct Case { int top, height, expectedTop; } cases[] = {{443, 26, 449}, {494, 22, 496}, {100, 20, 100}, {50, 10, 40}};
+    struct Case {
+        int top, height, expectedTop;
+    } cases[] = {{443, 26, 449}, {494, 22, 496}, {100, 20, 100}, {50, 10, 40}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.height);
         QWidget holder;
@@ -34,7 +36,7 @@ TEST(PushButtonCrossPlatform, OpensTwentyHighWithItsBottomKept)
         EXPECT_EQ(button->height(), 20);
         EXPECT_EQ(opens, 1);
         holder.hide();
-        holder.show();  // adjusts itself only once
+        holder.show(); // adjusts itself only once
         EXPECT_EQ(opens, 1);
     }
 }
@@ -42,7 +44,7 @@ TEST(PushButtonCrossPlatform, OpensTwentyHighWithItsBottomKept)
 TEST(AnchorLayout, EachLockKeepsItsEdgesDistance)
 {
     using controls::Lock;
-    const QSize design(400, 300), actual(500, 350);  // 100 wider, 50 higher
+    const QSize design(400, 300), actual(500, 350); // 100 wider, 50 higher
     const QRect r(20, 30, 80, 26);
     const struct {
         const char *name;
@@ -77,7 +79,7 @@ TEST(AnchorLayout, AnyPathOfResizesEndsAtTheDesignedPlace)
     layout->add(button, {369, 443, 80, 26}, controls::Lock::Right | controls::Lock::Bottom);
     page.resize(455, 477);
     page.show();
-    EXPECT_EQ(button->geometry(), QRect(369, 449, 80, 20));  // opened 20 high, bottom kept
+    EXPECT_EQ(button->geometry(), QRect(369, 449, 80, 20)); // opened 20 high, bottom kept
     EXPECT_EQ(layout->designRect(button), QRect(369, 449, 80, 20));
     for (const QSize size : {QSize(1920, 1080), QSize(10, 10), QSize(455, 900), QSize(700, 477), QSize(455, 477)}) {
         page.resize(size);
@@ -111,7 +113,7 @@ TEST(StaticTextHeight, MeasuresWrappedLinesInTheLabelsFont)
     big.setBold(true);
     label.setFont(big);
     EXPECT_GT(StaticTextHeight::ReturnStaticTextHeight(label), many);
-    EXPECT_EQ(label.height(), 10);  // the label itself is not changed
+    EXPECT_EQ(label.height(), 10); // the label itself is not changed
 }
 
 TEST(winLog, AppendsClearsAndSaves)
@@ -168,7 +170,7 @@ TEST(winLog, AFailedSaveKeepsTheFileThatWasThere)
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(dir.path()))
         ++entries;
-    EXPECT_EQ(entries, 1u);  // nothing half-written left beside it
+    EXPECT_EQ(entries, 1u); // nothing half-written left beside it
     delete &log;
 }
 

@@ -68,7 +68,7 @@ struct LogArchiveTest : ::testing::Test {
 
 TEST_F(LogArchiveTest, EntriesAreNamedDeflatedAtNineAndKeepTheirDates)
 {
-    const std::string big(250000, 'x');  // over twice the reading chunk
+    const std::string big(250000, 'x'); // over twice the reading chunk
     support::writeFile(logs / "2011-05-03 14.02.09 Velistra Log.txt", "2011-05-03 14:02:09 stack\n");
     support::writeFile(logs / "b.txt", big);
     support::writeFile(logs / "sub" / "c.txt", "");
@@ -81,15 +81,13 @@ TEST_F(LogArchiveTest, EntriesAreNamedDeflatedAtNineAndKeepTheirDates)
     auto made = LogArchive::exportLogs(FolderItem(logs), FolderItem(desktop), "Velistra", when);
     ASSERT_TRUE(made) << made.error().describe();
     EXPECT_EQ(made->name(), "Velistra 2011-05-03 14.02.08.zip");
-    EXPECT_EQ(fs::status(made->path()).permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(desktopEntries(desktop), std::vector<fs::path>{made->name()});  // no work folder left
+    EXPECT_EQ(fs::status(made->path()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(desktopEntries(desktop), std::vector<fs::path>{made->name()}); // no work folder left
 
-    EXPECT_EQ(inspect(made->path()),
-              "Logs/2011-05-03 14.02.09 Velistra Log.txt|8|2|2011-05-03 14:02:08|0|0|26\n"
-              "Logs/b.txt|8|2|2011-05-03 14:02:08|0|0|250000\n"
-              "Logs/sub/c.txt|8|2|2011-05-03 14:02:08|0|0|0\n"
-              "testzip ok\n");
+    EXPECT_EQ(inspect(made->path()), "Logs/2011-05-03 14.02.09 Velistra Log.txt|8|2|2011-05-03 14:02:08|0|0|26\n"
+                                     "Logs/b.txt|8|2|2011-05-03 14:02:08|0|0|250000\n"
+                                     "Logs/sub/c.txt|8|2|2011-05-03 14:02:08|0|0|0\n"
+                                     "testzip ok\n");
     int status = -1;
     const std::string out = run("unzip -t '" + made->path().string() + "' 2>&1", &status);
     EXPECT_EQ(status, 0) << out;
@@ -153,8 +151,8 @@ TEST(LogArchive, ExportsOntoAnExfatDesktop)
 {
     support::TempDir dir;
     std::string whyNot;
-    auto volume = support::ScratchVolume::make(support::ScratchVolume::Kind::Exfat, dir.path(), dir / "mnt", "DESK",
-                                               whyNot);
+    auto volume =
+        support::ScratchVolume::make(support::ScratchVolume::Kind::Exfat, dir.path(), dir / "mnt", "DESK", whyNot);
     if (!volume)
         GTEST_SKIP() << "no exFAT volume can be mounted here: " << whyNot;
     const fs::path logs = dir / "Logs";

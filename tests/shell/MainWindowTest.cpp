@@ -148,7 +148,7 @@ TEST_F(MainWindow, SizingFollowsResizeAutomatically)
     grow->ResizeAutomatically = false;
     grow->Show(true);
     EXPECT_EQ(content(), QSize(420, 500));
-    EXPECT_EQ(grow->size(), QSize(200, 500));  // a fresh page keeps its own size
+    EXPECT_EQ(grow->size(), QSize(200, 500)); // a fresh page keeps its own size
     grow->Close();
     EXPECT_EQ(content(), QSize(420, 310));
 }
@@ -156,7 +156,7 @@ TEST_F(MainWindow, SizingFollowsResizeAutomatically)
 TEST_F(MainWindow, ClicksReachOnlyTheTopPage)
 {
     window->MainToolbar()->addAction("stray")->setObjectName("stray");
-    emit window->MainToolbar()->actionTriggered(window->MainToolbar()->actions().first());  // empty stack: nobody
+    emit window->MainToolbar()->actionTriggered(window->MainToolbar()->actions().first()); // empty stack: nobody
     auto *a = new Page({300, 200}, {"tbrNext"});
     auto *b = new Page({300, 200}, {"tbrBack"});
     a->Show(true);
@@ -175,7 +175,7 @@ TEST_F(MainWindow, PopFreesEveryRemovedPageAndBringsBackItsToolbar)
     a->Show(true);
     b->Show(false);
     c->Show(true);
-    window->MainToolbar()->actions().first()->trigger();  // c closes itself from its own handler
+    window->MainToolbar()->actions().first()->trigger(); // c closes itself from its own handler
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(pb.isNull());
     EXPECT_TRUE(pc.isNull());
@@ -214,14 +214,14 @@ TEST_F(MainWindow, LiveResizeLocksTheTopPageSoItStretches)
     window->resize(window->size() + QSize(40, 30));
     QCoreApplication::processEvents();
     EXPECT_TRUE(a->LockLeft && a->LockTop && a->LockRight && a->LockBottom);
-    EXPECT_EQ(a->size(), QSize(340, 230));  // the resize that locks it stretches it already
+    EXPECT_EQ(a->size(), QSize(340, 230)); // the resize that locks it stretches it already
     window->resize(window->size() + QSize(10, 10));
     QCoreApplication::processEvents();
     EXPECT_EQ(a->size(), QSize(350, 240));
     auto *b = new Page({250, 150}, {"tbrNext"});
     b->ResizeAutomatically = false;
     b->Show(true);
-    EXPECT_FALSE(b->LockRight);  // a page pushed later keeps its own size until the next resize
+    EXPECT_FALSE(b->LockRight); // a page pushed later keeps its own size until the next resize
     EXPECT_EQ(b->size(), QSize(250, 150));
 }
 
@@ -272,7 +272,7 @@ TEST_F(MainWindow, EveryPageGetsExactlyItsOwnSizeBothWays)
             EXPECT_EQ(content(), sizes[i - 1]);
             EXPECT_EQ(window->topPage()->size(), sizes[i - 1]);
         }
-        window->Pop();  // the last page: the window closes
+        window->Pop(); // the last page: the window closes
         EXPECT_EQ(window->pageCount(), 0u);
         window->show();
     }
@@ -303,7 +303,7 @@ TEST_F(MainWindow, TabNeverReachesAPageBeneathTheTop)
     auto *below = new LaidOutPage({455, 477});
     below->Show(true);
     auto *top = new LaidOutPage({356, 98});
-    top->text->setReadOnly(true);  // as on the licence page: Tab leaves the text
+    top->text->setReadOnly(true); // as on the licence page: Tab leaves the text
     top->Show(true);
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -317,7 +317,7 @@ TEST_F(MainWindow, TabNeverReachesAPageBeneathTheTop)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     EXPECT_EQ(below->leftClicks + below->rightClicks, 0);
     top->Close();
-    EXPECT_TRUE(below->isAncestorOf(QApplication::focusWidget()));  // Back: the keyboard is on the page again
+    EXPECT_TRUE(below->isAncestorOf(QApplication::focusWidget())); // Back: the keyboard is on the page again
 }
 
 TEST_F(MainWindow, ReturnPressesTheFocusedOrDefaultButtonAndEscapeTheCancelButton)

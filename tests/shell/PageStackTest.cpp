@@ -13,7 +13,9 @@ namespace {
 
 struct FakePage : core::StackPage {
     FakePage(std::string n, core::StackSize s, bool hasToolbar = true, bool resizes = true)
-        : name(std::move(n)), size(s), toolbar(hasToolbar), resizes(resizes) {}
+        : name(std::move(n)), size(s), toolbar(hasToolbar), resizes(resizes)
+    {
+    }
     core::StackSize pageSize() const override { return size; }
     bool pageResizesWindow() const override { return resizes; }
     std::string pageTitle() const override { return title; }
@@ -51,7 +53,7 @@ struct FakeWindow : core::StackWindow {
 
 struct KeepCase {
     const char *name;
-    std::vector<bool> keeps;          // pushed bottom first
+    std::vector<bool> keeps; // pushed bottom first
     std::size_t leftAfterPop;
     bool windowClosed;
 };
@@ -117,7 +119,7 @@ TEST(PageStack, PopRestoresTheTitleOrTheProgramNameWhenThePageHasNone)
     stack.Push(&b, true);
     stack.Push(&c, true);
     stack.Pop();
-    EXPECT_EQ(window.title, "Velistra");  // B has no title of its own
+    EXPECT_EQ(window.title, "Velistra"); // B has no title of its own
     stack.Pop();
     EXPECT_EQ(window.title, "First");
 }
@@ -144,9 +146,9 @@ TEST(PageStack, SizingWithAndWithoutResizeAutomatically)
     stack.Push(&big, true);
     EXPECT_EQ(window.size, (core::StackSize{500, 400}));
     EXPECT_EQ(window.minimum, (core::StackSize{500, 400}));
-    stack.Push(&fixedSmall, true);  // the window never shrinks for such a page
+    stack.Push(&fixedSmall, true); // the window never shrinks for such a page
     EXPECT_EQ(window.size, (core::StackSize{500, 400}));
-    stack.Push(&fixedWide, true);   // it only grows where the page is larger
+    stack.Push(&fixedWide, true); // it only grows where the page is larger
     EXPECT_EQ(window.size, (core::StackSize{700, 400}));
     EXPECT_EQ(window.minimum, (core::StackSize{500, 400}));
 }
@@ -160,17 +162,17 @@ TEST(PageStack, NullPushChangesNothingAndEmptyPopIsHarmless)
     stack.Pop();
     EXPECT_TRUE(stack.empty());
     EXPECT_FALSE(window.closed);
-    EXPECT_EQ(stack.top(), nullptr);  // a click now reaches nobody
+    EXPECT_EQ(stack.top(), nullptr); // a click now reaches nobody
 }
 
 TEST(LiveResizeRepaint, RepaintsOnlyAfterMoreThanFivePixels)
 {
     core::LiveResizeRepaint repaint;
-    EXPECT_FALSE(repaint.step({100, 100}));  // first step records the sum
-    EXPECT_FALSE(repaint.step({103, 102}));  // +5
-    EXPECT_TRUE(repaint.step({103, 103}));   // +6
-    EXPECT_FALSE(repaint.step({100, 101}));  // -5 from the last repaint
-    EXPECT_TRUE(repaint.step({100, 100}));   // -6
+    EXPECT_FALSE(repaint.step({100, 100})); // first step records the sum
+    EXPECT_FALSE(repaint.step({103, 102})); // +5
+    EXPECT_TRUE(repaint.step({103, 103}));  // +6
+    EXPECT_FALSE(repaint.step({100, 101})); // -5 from the last repaint
+    EXPECT_TRUE(repaint.step({100, 100}));  // -6
 }
 
 } // namespace

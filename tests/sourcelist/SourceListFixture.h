@@ -8,7 +8,10 @@
 namespace sourcelist_test {
 
 // Every digit 7 pixels wide: badge widths become plain arithmetic.
-inline int digitWidth(const QString &text) { return 7 * int(text.size()); }
+inline int digitWidth(const QString &text)
+{
+    return 7 * int(text.size());
+}
 
 inline SourceListItemPtr node(const QString &name, int badge = 0)
 {

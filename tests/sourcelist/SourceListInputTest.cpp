@@ -72,7 +72,7 @@ TEST(SourceListInput, TogglesChangeTheRows)
     list.MousePress(5, W - 20, 10, false);
     EXPECT_EQ(list.ListCount(), 8);
     EXPECT_EQ(list.events, QStringList({"Collapsed PLAYLISTS", "Expanded PLAYLISTS"}));
-    list.MousePress(1, 5, 10, false);  // Music's triangle
+    list.MousePress(1, 5, 10, false); // Music's triangle
     EXPECT_FALSE(list.rows().contains("Sub"));
 }
 
@@ -93,13 +93,13 @@ TEST(SourceListInput, DoubleClickOnlyForTheNodeStillClickedAndPresent)
     EXPECT_TRUE(list.events.isEmpty());
     list.MousePress(3, 80, 10, false);
     list.DoubleClick(3);
-    list.DoubleClick(4);  // another row than the one clicked
+    list.DoubleClick(4); // another row than the one clicked
     EXPECT_EQ(list.events, QStringList({"Selected Movies", "Double Movies"}));
 
     list.events.clear();
     const SourceListItemPtr movies = list.ItemAtRowNumber(3);
     list.RemoveItem(movies);
-    list.DoubleClick(3);  // the row now shows Podcasts
+    list.DoubleClick(3); // the row now shows Podcasts
     list.DoubleClick(-1);
     EXPECT_TRUE(list.events.isEmpty());
     EXPECT_EQ(list.LastItemClicked(), movies);
@@ -155,7 +155,7 @@ TEST(SourceListInput, DropOnADeeperRowMovesBesideItsAncestor)
     list.ExpandItemAtIndex(false, "S", 2, -1);
     ASSERT_EQ(list.rows().mid(0, 5), QStringList({"S", "A", "B", "C", "C1"}));
     list.DragRow(1);
-    EXPECT_FALSE(list.DragReorderRows(4));  // A dropped on C's child lands after C
+    EXPECT_FALSE(list.DragReorderRows(4)); // A dropped on C's child lands after C
     EXPECT_EQ(list.rows().mid(0, 5), QStringList({"S", "B", "C", "C1", "A"}));
 }
 
@@ -172,10 +172,10 @@ TEST(SourceListInput, HoverCountsTheScrolledRows)
     RecordingList list;
     fillWithButtons(list);
     list.SetDefaultRowHeight(25);
-    EXPECT_EQ(list.ItemUnderMouse(), list.RowNode(0));  // before the first move: the top row
+    EXPECT_EQ(list.ItemUnderMouse(), list.RowNode(0)); // before the first move: the top row
     list.SetScrollY(50);
     list.SetMousePosition(10, 30);
-    EXPECT_EQ(list.ItemUnderMouse()->Name, "Movies");  // (30 + 50) / 25 = row 3
+    EXPECT_EQ(list.ItemUnderMouse()->Name, "Movies"); // (30 + 50) / 25 = row 3
     list.SetMousePosition(-1, -1);
     EXPECT_EQ(list.ItemUnderMouse(), nullptr);
     list.SetMousePosition(10, 500);
@@ -189,14 +189,14 @@ TEST(SourceListInput, NameWidthEndsBeforeWhatIsOnItsRight)
     TavoSourceListItem item;
     item.Level = 1;
     item.ShowBadge = false;
-    EXPECT_EQ(list.NameMaxWidth(item), W - 35 - 5);  // never past the right edge
+    EXPECT_EQ(list.NameMaxWidth(item), W - 35 - 5); // never past the right edge
     item.ShowBadge = true;
     item.BadgeCount = 12;
     item.SetExpanded(true);
     EXPECT_EQ(list.NameMaxWidth(item), W - (14 + 15) - 12 - 35);
     item.SetEjectButton(true);
     EXPECT_EQ(list.NameMaxWidth(item), W - 30 - 35);
-    list.SetStyle(2);  // level 1 is indented by 15 there
+    list.SetStyle(2); // level 1 is indented by 15 there
     EXPECT_EQ(list.NameMaxWidth(item), W - 30 - 50);
 }
 
@@ -204,7 +204,7 @@ TEST(SourceListInput, KeyboardWalksItemRowsAndFoldsSections)
 {
     RecordingList list;
     fillLikeAdvancedPage(list);
-    list.KeyUp();  // from nothing, Up goes to the last stop
+    list.KeyUp(); // from nothing, Up goes to the last stop
     EXPECT_EQ(list.ListIndex(), 6);
     list.events.clear();
     list.SetListIndex(-1);
@@ -213,32 +213,32 @@ TEST(SourceListInput, KeyboardWalksItemRowsAndFoldsSections)
     list.KeyDown();
     list.KeyDown();
     EXPECT_EQ(list.ListIndex(), 3);
-    list.KeyDown();  // onto the collapsible header: the keys rest there, nothing is selected
+    list.KeyDown(); // onto the collapsible header: the keys rest there, nothing is selected
     EXPECT_EQ(list.ListIndex(), -1);
     EXPECT_EQ(list.CurrentRow(), 4);
     list.KeyDown();
     EXPECT_EQ(list.ListIndex(), 5);
     list.KeyDown();
-    list.KeyDown();  // already at the end
+    list.KeyDown(); // already at the end
     EXPECT_EQ(list.ListIndex(), 6);
     EXPECT_EQ(list.events, QStringList({"Selected Music", "Selected Movies", "Selected Podcasts", "Selected Party",
                                         "Selected Road"}));
 
     list.events.clear();
-    list.KeyLeft();  // a leaf folds its section away
+    list.KeyLeft(); // a leaf folds its section away
     EXPECT_EQ(list.rows().size(), 5);
     EXPECT_EQ(list.CurrentRow(), 4);
     list.KeyRight();
     EXPECT_EQ(list.rows().size(), 7);
     EXPECT_EQ(list.CurrentRow(), 4);
     list.KeyLeft();
-    list.KeyLeft();  // already collapsed
+    list.KeyLeft(); // already collapsed
     EXPECT_EQ(list.events, QStringList({"Collapsed PLAYLISTS", "Expanded PLAYLISTS", "Collapsed PLAYLISTS"}));
 
     list.KeyUp();
     list.KeyUp();
     list.KeyUp();
-    list.KeyUp();  // the fixed LIBRARY header is no stop
+    list.KeyUp(); // the fixed LIBRARY header is no stop
     EXPECT_EQ(list.ListIndex(), 1);
 }
 
@@ -251,7 +251,7 @@ TEST(SourceListInput, KeyboardOpensAndClosesAnItemWithChildren)
     EXPECT_FALSE(list.rows().contains("Sub"));
     list.KeyRight();
     EXPECT_EQ(list.rows().indexOf("Sub"), 2);
-    EXPECT_EQ(list.ListIndex(), 1);  // the selection stays on Music
+    EXPECT_EQ(list.ListIndex(), 1); // the selection stays on Music
     list.KeyDown();
     EXPECT_EQ(list.events.last(), "Selected Sub");
     list.KeyUp();

@@ -31,8 +31,9 @@ TEST(SourceListItem, NewNodeReadsItsDefaults)
 
 TEST(SourceListItem, OnlyACollapsibleNodeCanReadCollapsed)
 {
-    struct Case { bool collapsible, written, reads; } cases[] = {
-        {false, false, true}, {false, true, true}, {true, false, false}, {true, true, true}};
+    struct Case {
+        bool collapsible, written, reads;
+    } cases[] = {{false, false, true}, {false, true, true}, {true, false, false}, {true, true, true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.collapsible << c.written);
         TavoSourceListItem item;
@@ -58,7 +59,10 @@ TEST(SourceListItem, BadgeShowsOwnCountExpandedAndTheTotalCollapsed)
     attach(parent, node("a", 3), 2);
     attach(parent, node("b", 4), 2);
     EXPECT_EQ(parent->TotalBadgeCount(), 9);
-    struct Case { bool expanded; int own, width, shown; } cases[] = {
+    struct Case {
+        bool expanded;
+        int own, width, shown;
+    } cases[] = {
         {false, 2, 7 + 15, 9}, {true, 2, 7 + 15, 2}, {true, 0, 0, 0}, {false, 0, 7 + 15, 7}, {false, 10, 14 + 15, 17}};
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.expanded << " own " << c.own);
@@ -88,7 +92,7 @@ TEST(SourceListItem, RemoveChildFindsANodeAtAnyDepthByIdentity)
     auto grandchild = node("g");
     attach(root, a, 1);
     attach(a, grandchild, 2);
-    auto twin = node("g");  // same name, different node
+    auto twin = node("g"); // same name, different node
 
     EXPECT_EQ(root->RemoveChild(nullptr), ErrNilItem);
     EXPECT_EQ(grandchild->RemoveChild(a.get()), ErrEmptyList);
@@ -111,7 +115,7 @@ TEST(SourceListItem, ExpandAndCollapseChildrenReachEveryDepth)
     attach(a, b, 2);
     attach(b, c, 3);
     a->Collapsible = true;
-    c->Collapsible = true;  // b stays not collapsible
+    c->Collapsible = true; // b stays not collapsible
     root->ExpandChildren();
     for (auto *n : {a.get(), b.get(), c.get()})
         EXPECT_TRUE(n->Expanded());
@@ -119,7 +123,7 @@ TEST(SourceListItem, ExpandAndCollapseChildrenReachEveryDepth)
     EXPECT_FALSE(a->Expanded());
     EXPECT_TRUE(b->Expanded());
     EXPECT_FALSE(c->Expanded());
-    EXPECT_FALSE(root->Expanded());  // its own state is not touched
+    EXPECT_FALSE(root->Expanded()); // its own state is not touched
 }
 
 TEST(SourceListItem, MySectionFollowsLevelAndParents)

@@ -73,13 +73,24 @@ TEST(SourceListTree, RefusalsReportCodeAndMessageAndChangeNothing)
         {"append nil to missing section", [&](auto &l) { l.AppendItem(none, "X", -1, -1); }, 5,
          "Unable to append the passed item as item = nil."},
         {"append nameless without icon",
-         [](auto &l) { auto n = node(""); n->Icon = QImage(); l.AppendItem(n, "LIBRARY", -1, -1); }, 8,
-         "Invalid item name."},
-        {"append without icon", [](auto &l) { auto n = node("n"); n->Icon = QImage(); l.AppendItem(n, "LIBRARY", -1, -1); },
+         [](auto &l) {
+             auto n = node("");
+             n->Icon = QImage();
+             l.AppendItem(n, "LIBRARY", -1, -1);
+         },
+         8, "Invalid item name."},
+        {"append without icon",
+         [](auto &l) {
+             auto n = node("n");
+             n->Icon = QImage();
+             l.AppendItem(n, "LIBRARY", -1, -1);
+         },
          9, "You must specify an icon for this item."},
         {"append to missing section", [](auto &l) { l.AppendItem(node("n"), "X", -1, -1); }, 4,
-         "Unable to append the passed item to the section named \"X\" as this section does not exist in the source list."},
-        {"append at -1, 0", [](auto &l) { l.AppendItem(node("n"), "LIBRARY", -1, 0); }, 7, "Invalid Level1Index parameter."},
+         "Unable to append the passed item to the section named \"X\" as this section does not exist in the source "
+         "list."},
+        {"append at -1, 0", [](auto &l) { l.AppendItem(node("n"), "LIBRARY", -1, 0); }, 7,
+         "Invalid Level1Index parameter."},
         {"append under a missing level-1 item", [](auto &l) { l.AppendItem(node("n"), "LIBRARY", 3, -1); }, 7,
          "Invalid Level1Index parameter."},
         {"append under a missing level-2 item", [](auto &l) { l.AppendItem(node("n"), "LIBRARY", 0, 0); }, 7,
@@ -107,7 +118,8 @@ TEST(SourceListTree, RefusalsReportCodeAndMessageAndChangeNothing)
         {"remove under missing level 1", [](auto &l) { l.RemoveItem("LIBRARY", 3, 0, -1); }, 7, "Invalid Level1Index."},
         {"remove missing level 2", [](auto &l) { l.RemoveItem("LIBRARY", 0, 0, -1); }, 11,
          "There is no item at the specified Level2Index."},
-        {"remove nil", [&](auto &l) { l.RemoveItem(none); }, 5, "Unable to remove item from source list as item = nil."},
+        {"remove nil", [&](auto &l) { l.RemoveItem(none); }, 5,
+         "Unable to remove item from source list as item = nil."},
         {"remove root", [](auto &l) { l.RemoveItem(l.Root()); }, 12, "You cannot remove the root item."},
         {"remove stranger", [](auto &l) { l.RemoveItem(node("Music")); }, 14,
          "Unable to remove item as it is not present in the source list."},
@@ -121,12 +133,12 @@ TEST(SourceListTree, RefusalsReportCodeAndMessageAndChangeNothing)
         SCOPED_TRACE(c.what);
         RecordingList list;
         fillLikeAdvancedPage(list);
-        list.ItemAtRowNumber(99);  // a stale error must not survive the next call
+        list.ItemAtRowNumber(99); // a stale error must not survive the next call
         c.call(list);
         EXPECT_EQ(list.ErrorCode(), c.code);
         EXPECT_EQ(list.ErrorMessage(), c.message);
         EXPECT_EQ(list.rows(), kAdvancedRows);
-        EXPECT_EQ(list.LastItemIndex(), 1);  // from the last AppendItem into PLAYLISTS
+        EXPECT_EQ(list.LastItemIndex(), 1); // from the last AppendItem into PLAYLISTS
         EXPECT_TRUE(list.events.isEmpty());
     }
 }
@@ -153,7 +165,7 @@ TEST(SourceListTree, CollapsingAndExpandingSectionsRebuildsRowsAndRaisesEvents)
     EXPECT_EQ(list.events, QStringList({"Collapsed PLAYLISTS", "Collapsed PLAYLISTS", "Expanded PLAYLISTS"}));
 
     list.events.clear();
-    list.CollapseItemAtRow(0);  // the fixed LIBRARY stays open but still reports
+    list.CollapseItemAtRow(0); // the fixed LIBRARY stays open but still reports
     EXPECT_EQ(list.rows(), kAdvancedRows);
     list.ItemAtRowNumber(-5);
     list.ExpandItemAtRow(999);
@@ -173,7 +185,7 @@ TEST(SourceListTree, SectionsInsertRemoveAndClear)
 
     auto folded = node("SHARED");
     folded->Children.push_back(node("child"));
-    folded->Collapsible = true;  // Expanded never written: inserted collapsed
+    folded->Collapsible = true; // Expanded never written: inserted collapsed
     list.InsertSection(folded, 0);
     EXPECT_EQ(list.rows().first(), "SHARED");
     EXPECT_EQ(list.rows()[1], "LIBRARY");
@@ -186,7 +198,7 @@ TEST(SourceListTree, SectionsInsertRemoveAndClear)
     EXPECT_EQ(list.SectionCount(), 0);
     EXPECT_FALSE(list.SectionWithNameExists("PLAYLISTS"));
     EXPECT_EQ(list.ErrorCode(), ErrNone);
-    EXPECT_EQ(list.LastItemIndex(), 0);  // from the last successful insert, not reset
+    EXPECT_EQ(list.LastItemIndex(), 0); // from the last successful insert, not reset
 }
 
 TEST(SourceListTree, ItemsAppendAndInsertAtEveryLevel)
@@ -196,7 +208,7 @@ TEST(SourceListTree, ItemsAppendAndInsertAtEveryLevel)
     auto sub = node("Sub");
     sub->Children.push_back(node("stale"));
     sub->Section = true;
-    list.AppendItem(sub, "LIBRARY", 0, -1);  // level 2 under Music: children emptied
+    list.AppendItem(sub, "LIBRARY", 0, -1); // level 2 under Music: children emptied
     EXPECT_EQ(sub->Level, 2);
     EXPECT_TRUE(sub->Children.empty());
     EXPECT_FALSE(sub->Section);
@@ -205,7 +217,8 @@ TEST(SourceListTree, ItemsAppendAndInsertAtEveryLevel)
     // Music was never expanded, so its child shows only once it is.
     EXPECT_EQ(list.rows(), kAdvancedRows);
     list.ExpandItemAtIndex(false, "LIBRARY", 0, -1);
-    EXPECT_EQ(list.rows(), QStringList({"LIBRARY", "Music", "Sub", "Movies", "Podcasts", "PLAYLISTS", "Party", "Road"}));
+    EXPECT_EQ(list.rows(),
+              QStringList({"LIBRARY", "Music", "Sub", "Movies", "Podcasts", "PLAYLISTS", "Party", "Road"}));
 
     auto deep = node("Deep");
     list.AppendItem(deep, "LIBRARY", 0, 0);
@@ -217,9 +230,9 @@ TEST(SourceListTree, ItemsAppendAndInsertAtEveryLevel)
 
     auto first = node("First");
     first->Collapsible = false;
-    list.InsertItem(first, "PLAYLISTS", 0, -1, 7);  // the 7 is not read
+    list.InsertItem(first, "PLAYLISTS", 0, -1, 7); // the 7 is not read
     EXPECT_EQ(first->Level, 1);
-    EXPECT_FALSE(first->Collapsible);  // insertion leaves it alone
+    EXPECT_FALSE(first->Collapsible); // insertion leaves it alone
     EXPECT_EQ(list.LastItemIndex(), 0);
     auto last = node("Last");
     list.InsertItem(last, "PLAYLISTS", 3, -1, -1);
@@ -237,7 +250,7 @@ TEST(SourceListTree, ItemsRemoveByPositionAndByReference)
     fillLikeAdvancedPage(list);
     auto child = node("Child");
     list.AppendItem(child, "LIBRARY", 0, -1);
-    list.RemoveItem("LIBRARY", 0, -1, 3);  // the 3 is not read: Music goes with its child
+    list.RemoveItem("LIBRARY", 0, -1, 3); // the 3 is not read: Music goes with its child
     EXPECT_EQ(list.rows(), QStringList({"LIBRARY", "Movies", "Podcasts", "PLAYLISTS", "Party", "Road"}));
 
     // By reference at any depth; the rows follow at once, no stale row stays behind.
@@ -248,7 +261,7 @@ TEST(SourceListTree, ItemsRemoveByPositionAndByReference)
     EXPECT_EQ(list.rows(), QStringList({"LIBRARY", "Movies", "Podcasts", "PLAYLISTS", "Road"}));
     EXPECT_EQ(list.RowNumberOfItem(party.get()), -1);
 
-    list.RemoveItem(list.GetSection("LIBRARY"));  // a section by reference
+    list.RemoveItem(list.GetSection("LIBRARY")); // a section by reference
     EXPECT_EQ(list.rows(), QStringList({"PLAYLISTS", "Road"}));
 }
 
@@ -279,7 +292,7 @@ TEST(SourceListTree, RefusesNodesDeeperThanThreeItemLevels)
         return std::pair{top, n3};
     };
     auto [fits, fitsLeaf] = chain();
-    list.InsertItem(fits, "LIBRARY", 0, -1, -1);  // levels 1, 2, 3
+    list.InsertItem(fits, "LIBRARY", 0, -1, -1); // levels 1, 2, 3
     EXPECT_EQ(list.ErrorCode(), ErrNone);
 
     auto [tooDeep, leaf] = chain();
@@ -287,7 +300,7 @@ TEST(SourceListTree, RefusesNodesDeeperThanThreeItemLevels)
     const QStringList before = list.rows();
     list.InsertItem(tooDeep, "LIBRARY", 0, -1, -1);
     EXPECT_EQ(list.ErrorCode(), ErrBadLevelIndex);
-    list.InsertSection(tooDeep, 0);  // three item levels below a section are fine
+    list.InsertSection(tooDeep, 0); // three item levels below a section are fine
     EXPECT_EQ(list.ErrorCode(), ErrNone);
     list.RemoveSection("t1");
     auto [again, againLeaf] = chain();

@@ -150,9 +150,10 @@ bool ScratchVolume::unmount()
         return true;
     std::string output;
     for (int attempt = 0; attempt < 50 && isMountPoint(m_mountPoint); ++attempt) {
-        if (run("fusermount -u " + shellQuoted(m_mountPoint.string()), output) || run("umount " + shellQuoted(m_mountPoint.string()), output))
+        if (run("fusermount -u " + shellQuoted(m_mountPoint.string()), output) ||
+            run("umount " + shellQuoted(m_mountPoint.string()), output))
             break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // still busy
+        std::this_thread::sleep_for(std::chrono::milliseconds(100)); // still busy
     }
     m_mounted = !waitForMount(m_mountPoint, false);
     return !m_mounted;

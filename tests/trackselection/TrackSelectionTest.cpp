@@ -53,10 +53,18 @@ TEST(DisplayTime, LargestWholeUnit)
     const struct {
         std::uint64_t seconds;
         const char *text;
-    } cases[] = {{0, "0 seconds"},        {1, "1 second"},           {59, "59 seconds"},
-                 {60, "1 minute"},        {61, "1 minute"},          {3599, "59 minutes"},
-                 {3600, "1 hour"},        {7200, "2 hours"},         {86399, "23 hours"},
-                 {172799, "1 day"},       {172800, "2 days"},        {86400ull * 100000, "100000 days"},
+    } cases[] = {{0, "0 seconds"},
+                 {1, "1 second"},
+                 {59, "59 seconds"},
+                 {60, "1 minute"},
+                 {61, "1 minute"},
+                 {3599, "59 minutes"},
+                 {3600, "1 hour"},
+                 {7200, "2 hours"},
+                 {86399, "23 hours"},
+                 {172799, "1 day"},
+                 {172800, "2 days"},
+                 {86400ull * 100000, "100000 days"},
                  {~0ull, "213503982334601 days"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.seconds);
@@ -89,8 +97,10 @@ TEST(Totals, EmptyDeviceAndSixtyFourBitSums)
 
 TEST(TrackCheckMap, KeepsDeviceOrderAndOneMarkPerTrack)
 {
-    const auto db = database({.tracks = {{.id = 5, .fileSize = 10}, {.id = 3, .fileSize = 20},
-                                         {.id = 9, .fileSize = 40}, {.id = 1, .fileSize = 80}}});
+    const auto db = database({.tracks = {{.id = 5, .fileSize = 10},
+                                         {.id = 3, .fileSize = 20},
+                                         {.id = 9, .fileSize = 40},
+                                         {.id = 1, .fileSize = 80}}});
     const auto &all = db->TracksList->ReturnAllTracks();
     TrackCheckMap checks(all);
     EXPECT_EQ(checks.CheckedCount(), 0u);
@@ -139,13 +149,24 @@ TEST(ReturnPlaylistsToCopy, NonPodcastPlaylistsHoldingATrack)
 }
 
 struct TableFixture : ::testing::Test {
-    std::unique_ptr<MusicDatabase> db = database(
-        {.tracks = {{.id = 1, .mediaType = 1, .fileSize = 10'200'000, .rating = 100, .playCount = 9,
-                     .texts = {{1, "beta"}, {4, "Zed"}}},
-                    {.id = 2, .mediaType = 6, .fileSize = 9'500'000, .rating = 20, .playCount = 10,
-                     .texts = {{1, "Alpha"}, {4, "abba"}}},
-                    {.id = 3, .mediaType = 4, .fileSize = 100'000'000, .rating = 60, .playCount = 2,
-                     .texts = {{1, "gamma"}}}}});
+    std::unique_ptr<MusicDatabase> db = database({.tracks = {{.id = 1,
+                                                              .mediaType = 1,
+                                                              .fileSize = 10'200'000,
+                                                              .rating = 100,
+                                                              .playCount = 9,
+                                                              .texts = {{1, "beta"}, {4, "Zed"}}},
+                                                             {.id = 2,
+                                                              .mediaType = 6,
+                                                              .fileSize = 9'500'000,
+                                                              .rating = 20,
+                                                              .playCount = 10,
+                                                              .texts = {{1, "Alpha"}, {4, "abba"}}},
+                                                             {.id = 3,
+                                                              .mediaType = 4,
+                                                              .fileSize = 100'000'000,
+                                                              .rating = 60,
+                                                              .playCount = 2,
+                                                              .texts = {{1, "gamma"}}}}});
     TrackCheckMap checks{db->TracksList->ReturnAllTracks()};
     TrackTableModel model{checks};
     TrackSortProxy proxy{model};
@@ -193,8 +214,10 @@ TEST_F(TableFixture, SortsByValueAndMarksStayWithTracks)
     const struct {
         int column;
         std::vector<int> ascending;
-    } cases[] = {{TrackTableModel::NameColumn, {2, 1, 3}},   {TrackTableModel::ArtistColumn, {2, 3, 1}},
-                 {TrackTableModel::SizeColumn, {2, 1, 3}},   {TrackTableModel::RatingColumn, {2, 3, 1}},
+    } cases[] = {{TrackTableModel::NameColumn, {2, 1, 3}},
+                 {TrackTableModel::ArtistColumn, {2, 3, 1}},
+                 {TrackTableModel::SizeColumn, {2, 1, 3}},
+                 {TrackTableModel::RatingColumn, {2, 3, 1}},
                  {TrackTableModel::PlaysColumn, {3, 1, 2}}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.column);
@@ -242,7 +265,7 @@ TEST_F(TableFixture, CheckHeaderFollowsTheFirstShownRow)
     checks.SetAll(false);
     checks.Set(all[2].get(), true);
     model.SetTracks({all[0], all[2]});
-    proxy.sort(TrackTableModel::PlaysColumn);  // track 3 (checked) first
+    proxy.sort(TrackTableModel::PlaysColumn); // track 3 (checked) first
     EXPECT_TRUE(proxy.HeaderPressed(TrackTableModel::CheckColumn));
     EXPECT_EQ(checks.CheckedCount(), 0u);
     EXPECT_TRUE(proxy.HeaderPressed(TrackTableModel::CheckColumn));

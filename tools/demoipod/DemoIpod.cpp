@@ -52,7 +52,7 @@ const Row kRows[] = {
 };
 
 constexpr std::uint32_t kSampleRate = 22050;
-constexpr int kMusicFolders = 4;  // F00 … F03, as devices spread their files
+constexpr int kMusicFolders = 4; // F00 … F03, as devices spread their files
 
 std::uint32_t wavSize(std::uint32_t milliseconds, std::uint32_t sampleRate)
 {
@@ -116,7 +116,8 @@ platform::Result<void> writeFile(const fs::path &path, const std::vector<std::ui
 
 std::vector<std::uint8_t> wavTone(double frequency, std::uint32_t milliseconds, std::uint32_t sampleRate)
 {
-    const std::uint32_t samples = static_cast<std::uint32_t>(static_cast<std::uint64_t>(sampleRate) * milliseconds / 1000);
+    const std::uint32_t samples =
+        static_cast<std::uint32_t>(static_cast<std::uint64_t>(sampleRate) * milliseconds / 1000);
     std::vector<std::uint8_t> out;
     out.reserve(44 + 2 * samples);
     putTag(out, "RIFF");
@@ -124,15 +125,15 @@ std::vector<std::uint8_t> wavTone(double frequency, std::uint32_t milliseconds, 
     putTag(out, "WAVE");
     putTag(out, "fmt ");
     putLE(out, 16, 4);
-    putLE(out, 1, 2);               // PCM
-    putLE(out, 1, 2);               // mono
+    putLE(out, 1, 2); // PCM
+    putLE(out, 1, 2); // mono
     putLE(out, sampleRate, 4);
-    putLE(out, sampleRate * 2, 4);  // bytes per second
-    putLE(out, 2, 2);               // block align
-    putLE(out, 16, 2);              // bits per sample
+    putLE(out, sampleRate * 2, 4); // bytes per second
+    putLE(out, 2, 2);              // block align
+    putLE(out, 16, 2);             // bits per sample
     putTag(out, "data");
     putLE(out, 2 * samples, 4);
-    const std::uint32_t fade = std::min<std::uint32_t>(samples / 2, sampleRate / 100);  // 10 ms, no clicks
+    const std::uint32_t fade = std::min<std::uint32_t>(samples / 2, sampleRate / 100); // 10 ms, no clicks
     for (std::uint32_t i = 0; i < samples; ++i) {
         double gain = 0.4;
         if (i < fade)
@@ -157,7 +158,8 @@ DemoVolume contents(const char *controlFolder, const char *masterName)
     for (const Row &row : kRows) {
         char location[64];
         std::snprintf(location, sizeof location, ":%s:Music:F%02d:V%03d.wav", controlFolder,
-                      static_cast<int>(volume.tracks.size() % kMusicFolders), static_cast<int>(volume.tracks.size() + 1));
+                      static_cast<int>(volume.tracks.size() % kMusicFolders),
+                      static_cast<int>(volume.tracks.size() + 1));
         volume.tracks.push_back({id, row.mediaType, row.title, row.artist, row.album, row.genre, location,
                                  wavSize(row.lengthMs, kSampleRate), row.lengthMs, row.rating, row.playCount, row.year,
                                  row.trackNumber});
@@ -224,8 +226,9 @@ platform::Result<DemoVolume> writeLibrary(const fs::path &root, const char *cont
     }
     // The database last, as a device writes it after its files.
     const auto database = itdbwriter::buildDatabase(spec);
-    if (auto written = compressed ? writeFile(folder / controlFolder / "iTunes" / "iTunesCDB", itdbwriter::compress(database))
-                                  : writeFile(folder / controlFolder / "iTunes" / "iTunesDB", database);
+    if (auto written = compressed
+                           ? writeFile(folder / controlFolder / "iTunes" / "iTunesCDB", itdbwriter::compress(database))
+                           : writeFile(folder / controlFolder / "iTunes" / "iTunesDB", database);
         !written)
         return written.error();
     return volume;
@@ -265,7 +268,8 @@ platform::Result<DemoVolume> writeDemoIphone(const fs::path &folder)
         return marked.error();
     const std::string values = "DeviceName = Demo iPhone\nProductVersion = 4.3\nSerialNumber = DEMOIPHONE01\n"
                                "FirmwareVersion = iBoot-1537.9.55\n";
-    if (auto written = writeFile(folder / "values.ini", std::vector<std::uint8_t>(values.begin(), values.end())); !written)
+    if (auto written = writeFile(folder / "values.ini", std::vector<std::uint8_t>(values.begin(), values.end()));
+        !written)
         return written.error();
     return writeLibrary(folder / "afc", "iTunes_Control", "Demo iPhone", true);
 }

@@ -15,12 +15,12 @@ namespace demoipod {
 
 struct DemoTrack {
     std::int32_t id;
-    std::int32_t mediaType;  // 1 music, 2 movie, 4 podcast, 8 audio book, 64 TV show
+    std::int32_t mediaType; // 1 music, 2 movie, 4 podcast, 8 audio book, 64 TV show
     std::string title, artist, album, genre;
-    std::string location;    // as the database stores it: ":iPod_Control:Music:F00:T001.wav"
+    std::string location; // as the database stores it: ":iPod_Control:Music:F00:T001.wav"
     std::uint32_t fileSize;
     std::uint32_t lengthMs;
-    std::uint8_t rating;     // 0..100, 20 per star
+    std::uint8_t rating; // 0..100, 20 per star
     std::int32_t playCount;
     std::uint32_t year;
     std::uint32_t trackNumber;
@@ -35,7 +35,7 @@ struct DemoPlaylist {
 
 struct DemoVolume {
     std::vector<DemoTrack> tracks;
-    std::vector<DemoPlaylist> playlists;  // the master playlist first
+    std::vector<DemoPlaylist> playlists; // the master playlist first
 };
 
 // What the demo volume holds; the same on every call.

@@ -11,8 +11,7 @@ namespace itdbdump {
 
 namespace {
 
-template <typename Number>
-void appendNumber(std::string &out, Number value)
+template <typename Number> void appendNumber(std::string &out, Number value)
 {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;

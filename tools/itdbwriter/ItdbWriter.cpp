@@ -39,9 +39,16 @@ Bytes utf16le(const std::string &utf8)
         const auto c = static_cast<unsigned char>(utf8[i]);
         std::uint32_t cp = c;
         int extra = 0;
-        if (c >= 0xF0) { cp = c & 0x07; extra = 3; }
-        else if (c >= 0xE0) { cp = c & 0x0F; extra = 2; }
-        else if (c >= 0xC0) { cp = c & 0x1F; extra = 1; }
+        if (c >= 0xF0) {
+            cp = c & 0x07;
+            extra = 3;
+        } else if (c >= 0xE0) {
+            cp = c & 0x0F;
+            extra = 2;
+        } else if (c >= 0xC0) {
+            cp = c & 0x1F;
+            extra = 1;
+        }
         ++i;
         for (int k = 0; k < extra && i < utf8.size(); ++k, ++i)
             cp = (cp << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);
@@ -63,7 +70,10 @@ Bytes utf16le(const std::string &utf8)
 Bytes dataObject(std::int32_t type, const Bytes &body)
 {
     Bytes b(24 + body.size(), 0);
-    b[0] = 'm'; b[1] = 'h'; b[2] = 'o'; b[3] = 'd';
+    b[0] = 'm';
+    b[1] = 'h';
+    b[2] = 'o';
+    b[3] = 'd';
     putU32(b, 4, 24);
     putU32(b, 8, static_cast<std::uint32_t>(b.size()));
     putU32(b, 12, static_cast<std::uint32_t>(type));
@@ -248,15 +258,15 @@ Bytes buildDatabase(const DatabaseSpec &spec)
     for (const PlaylistSpec &p : spec.playlists)
         playlists.push_back(playlistChunk(p));
     const Bytes playlistBody = playlistList(playlists);
-    return root({section(1, trackList(trackChunks)), section(3, playlistBody), section(2, playlistBody)},
-                spec.version);
+    return root({section(1, trackList(trackChunks)), section(3, playlistBody), section(2, playlistBody)}, spec.version);
 }
 
 Bytes compress(const Bytes &plain)
 {
     if (plain.size() < 12)
         throw std::invalid_argument("not a database");
-    const std::uint32_t headerSize = plain[4] | plain[5] << 8 | plain[6] << 16 | static_cast<std::uint32_t>(plain[7]) << 24;
+    const std::uint32_t headerSize =
+        plain[4] | plain[5] << 8 | plain[6] << 16 | static_cast<std::uint32_t>(plain[7]) << 24;
     if (headerSize > plain.size())
         throw std::invalid_argument("root header past the end");
     uLongf bound = compressBound(static_cast<uLong>(plain.size() - headerSize));

@@ -35,7 +35,7 @@ struct TrackSpec {
     std::uint32_t trackNumber = 0;
     std::uint32_t discNumber = 0;
     std::uint32_t year = 0;
-    std::uint32_t artworkIdLink = 0;  // stored at offset 352 when the header reaches past it
+    std::uint32_t artworkIdLink = 0; // stored at offset 352 when the header reaches past it
     std::int32_t headerSize = 388;
     // Text objects by type: 1 title, 2 location, 3 album, 4 artist, 5 genre, 12 composer, 22 album artist.
     std::map<std::int32_t, std::string> texts;
@@ -43,16 +43,16 @@ struct TrackSpec {
 
 // A track chunk ("mhit"): the header, then the given data objects (already built), counted.
 Bytes trackChunk(const TrackSpec &track, const std::vector<Bytes> &dataObjects);
-Bytes trackChunk(const TrackSpec &track);  // with text objects made from track.texts
+Bytes trackChunk(const TrackSpec &track); // with text objects made from track.texts
 // A track list ("mhlt") with its count and the track chunks after it.
 Bytes trackList(const std::vector<Bytes> &tracks, std::int32_t headerSize = 92);
 
 struct PlaylistSpec {
     std::string name;
-    bool hasName = true;  // false: no title object at all
+    bool hasName = true; // false: no title object at all
     std::uint8_t master = 0;
     std::int16_t podcast = 0;
-    bool smart = false;  // adds the rule objects (types 50 and 51)
+    bool smart = false; // adds the rule objects (types 50 and 51)
     std::vector<std::int32_t> trackIds;
     std::int32_t headerSize = 108;
 };
@@ -70,7 +70,7 @@ Bytes root(const std::vector<Bytes> &sections, std::int32_t version = 0x19, std:
 
 struct DatabaseSpec {
     std::vector<TrackSpec> tracks;
-    std::vector<PlaylistSpec> playlists;  // the master playlist first, as devices keep it
+    std::vector<PlaylistSpec> playlists; // the master playlist first, as devices keep it
     std::int32_t version = 0x19;
 };
 // A whole plain database: track section, playlist section (type 2) and its twin (type 3).

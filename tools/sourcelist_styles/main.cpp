@@ -50,7 +50,7 @@ TavoSourceList *makeList(int style, QWidget *parent)
     list->AppendSection("SHARED", true, false);
     list->AppendItem(entry("Kitchen", "itunes"), "SHARED", -1, -1);
     list->CollapseSection("SHARED");
-    list->SetListIndex(4);  // Podcasts
+    list->SetListIndex(4); // Podcasts
     return list;
 }
 

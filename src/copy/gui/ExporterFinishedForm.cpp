@@ -20,7 +20,8 @@ ExporterFinishedForm::ExporterFinishedForm(QString summary, platform::FolderItem
     txtProgress = new StaticTextFlickerFree(this);
     txtProgress->setObjectName(QStringLiteral("txtProgress"));
     txtProgress->SetText(QStringLiteral("Progress"));
-    layout->add(txtProgress, QRect(20, 20, 403, 20), controls::Lock::Left | controls::Lock::Top | controls::Lock::Right);
+    layout->add(txtProgress, QRect(20, 20, 403, 20),
+                controls::Lock::Left | controls::Lock::Top | controls::Lock::Right);
     resize(kWidth, kHeight);
 }
 

@@ -51,7 +51,7 @@ private:
     std::shared_ptr<iPodFileExporter> _exporter;
     std::shared_ptr<IITunesImporter> _importer;
     platform::FolderItem _destination;
-    std::int32_t _tracksCopiedCount = 0;  // worker only while it runs
+    std::int32_t _tracksCopiedCount = 0; // worker only while it runs
     std::int32_t _totalTracks = 0;
     GuiFileCopyPrompt m_prompt;
     std::unique_ptr<ui::Worker> Thread1;

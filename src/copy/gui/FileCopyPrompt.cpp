@@ -11,8 +11,7 @@
 
 using controls::Lock;
 
-FileCopyPrompt::FileCopyPrompt(platform::FolderItem file, QWidget *parent)
-    : QDialog(parent), _fileName(std::move(file))
+FileCopyPrompt::FileCopyPrompt(platform::FolderItem file, QWidget *parent) : QDialog(parent), _fileName(std::move(file))
 {
     setObjectName(QStringLiteral("FileCopyPrompt"));
     setWindowTitle(QStringLiteral("Copy File"));
@@ -23,7 +22,7 @@ FileCopyPrompt::FileCopyPrompt(platform::FolderItem file, QWidget *parent)
     StaticText2->setObjectName(QStringLiteral("StaticText2"));
     FileNameLabel = new QLabel(this);
     FileNameLabel->setObjectName(QStringLiteral("FileNameLabel"));
-    FileNameLabel->setTextFormat(Qt::PlainText);  // a path made of the device's tags
+    FileNameLabel->setTextFormat(Qt::PlainText); // a path made of the device's tags
     FileNameLabel->setWordWrap(true);
     FileNameLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     PushButton1 = new QPushButton(QStringLiteral("Skip"), this);
@@ -62,7 +61,7 @@ void FileCopyPrompt::ShowModal()
     wrappable.reserve(path.size() * 2);
     for (const QChar c : path) {
         wrappable.append(c);
-        if (!c.isHighSurrogate())  // never between the two halves of one character
+        if (!c.isHighSurrogate()) // never between the two halves of one character
             wrappable.append(QChar(0x200B));
     }
     FileNameLabel->setText(wrappable);

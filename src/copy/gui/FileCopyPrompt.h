@@ -31,8 +31,8 @@ public:
 
     QLabel *StaticText2 = nullptr;
     QLabel *FileNameLabel = nullptr;
-    QPushButton *PushButton1 = nullptr;  // "Skip"
-    QPushButton *PushButton2 = nullptr;  // "Rename"
+    QPushButton *PushButton1 = nullptr; // "Skip"
+    QPushButton *PushButton2 = nullptr; // "Rename"
     QCheckBox *ApplyToAllFilesCheckBox = nullptr;
 
     void PushButton1_Action();

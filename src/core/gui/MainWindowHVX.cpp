@@ -20,8 +20,7 @@ constexpr int kMaximumSize = 32000;
 } // namespace
 
 MainWindowHVX::MainWindowHVX()
-    : m_toolbar(new MainWindowHVXToolbar(this)), m_separator(new QFrame), m_content(new QWidget),
-      m_stack(*this)
+    : m_toolbar(new MainWindowHVXToolbar(this)), m_separator(new QFrame), m_content(new QWidget), m_stack(*this)
 {
     if (!g_instance)
         g_instance = this;
@@ -58,7 +57,7 @@ MainWindowHVX &MainWindowHVX::instance()
 {
     ui::assertGuiThread();
     if (!g_instance)
-        new MainWindowHVX;  // lives for the run; its destructor clears the accessor
+        new MainWindowHVX; // lives for the run; its destructor clears the accessor
     return *g_instance;
 }
 
@@ -120,7 +119,7 @@ void MainWindowHVX::CloneToolbar(std::unique_ptr<QToolBar> toolbar)
     }
     toolbar->hide();
     toolbar->setParent(this);
-    m_itemSource = std::move(toolbar);  // frees the previous holder and the items it owned
+    m_itemSource = std::move(toolbar); // frees the previous holder and the items it owned
     mFlexibleToolbar = std::make_unique<FlexibleSpaceToolbar>(m_toolbar);
     mFlexibleToolbar->Resize();
 }
@@ -235,7 +234,7 @@ void MainWindowHVX::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
     if (!mFlexibleToolbar)
-        return;  // still being built
+        return; // still being built
     mFlexibleToolbar->Resize();
     // Our own sizing for a page (now, or confirmed later by the window system) is not a live
     // resize by the user.

@@ -73,13 +73,13 @@ private:
     MainWindowHVXToolbar *m_toolbar;
     QFrame *m_separator;
     QWidget *m_content;
-    controls::AnchorLayout *m_pages;  // the content area's layout: the separator and the pages
+    controls::AnchorLayout *m_pages; // the content area's layout: the separator and the pages
     std::unique_ptr<QToolBar> m_itemSource;
     std::unique_ptr<FlexibleSpaceToolbar> mFlexibleToolbar;
     core::PageStack m_stack;
     core::LiveResizeRepaint m_repaint;
     QSize m_expectedSize;
-    bool m_sizing = false;  // inside our own sizing of the window
+    bool m_sizing = false; // inside our own sizing of the window
     // The content area's size after the last resize, the program's or the user's: a page locked
     // by the next resize keeps the distances to the edges it had at this size.
     QSize m_settledContent;

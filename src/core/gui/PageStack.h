@@ -20,8 +20,8 @@ class StackPage {
 public:
     virtual ~StackPage() = default;
     virtual StackSize pageSize() const = 0;
-    virtual bool pageResizesWindow() const = 0;   // ResizeAutomatically
-    virtual std::string pageTitle() const = 0;    // empty when the page never set one
+    virtual bool pageResizesWindow() const = 0; // ResizeAutomatically
+    virtual std::string pageTitle() const = 0;  // empty when the page never set one
     // Shown as the top page, or hidden beneath the pages above it: a hidden page is out of
     // sight and out of the keyboard's reach (Tab never lands in it).
     virtual void placeInSight(bool inSight) = 0;

@@ -123,4 +123,3 @@ void winLog::Save()
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         showMessage("Unable To Save");
 }
-

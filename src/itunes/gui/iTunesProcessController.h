@@ -19,8 +19,8 @@ namespace itunes::iTunesProcessController {
 struct WaitOptions {
     std::chrono::milliseconds bound{std::chrono::seconds(60)};
     std::chrono::milliseconds pollInterval{250};
-    std::function<platform::TimePoint()> clock;  // platform::now when empty
-    std::optional<iTunesFolders> folders;        // the user's own when empty
+    std::function<platform::TimePoint()> clock; // platform::now when empty
+    std::optional<iTunesFolders> folders;       // the user's own when empty
 };
 
 // The message reads the program's name (core::AppHelper::Name) + " needs to open iTunes to

@@ -66,8 +66,8 @@ ComputerInformation ComputerInformation::Gather()
     info.systemVersion = core::SystemInformation::MacOSVersionGeneral();
     info.processor = ProcessorFromCpuInfo(readSmallFile("/proc/cpuinfo"));
     const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
-    info.processorCount = online > 0 ? static_cast<std::int32_t>(online)
-                                     : static_cast<std::int32_t>(std::thread::hardware_concurrency());
+    info.processorCount =
+        online > 0 ? static_cast<std::int32_t>(online) : static_cast<std::int32_t>(std::thread::hardware_concurrency());
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     const long pageSize = ::sysconf(_SC_PAGESIZE);
     if (pages > 0 && pageSize > 0)

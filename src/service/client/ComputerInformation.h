@@ -10,11 +10,11 @@
 namespace service {
 
 struct ComputerInformation {
-    std::string platform;        // "Linux"
-    std::string systemVersion;   // VERSION_ID of os-release cut to major.minor: "12", "22.04"
-    std::string processor;       // the processor's brand text
+    std::string platform;      // "Linux"
+    std::string systemVersion; // VERSION_ID of os-release cut to major.minor: "12", "22.04"
+    std::string processor;     // the processor's brand text
     std::int32_t processorCount = 0;
-    double memoryMegabytes = 0;  // installed memory in MiB, fraction kept
+    double memoryMegabytes = 0; // installed memory in MiB, fraction kept
 
     static ComputerInformation Gather();
     // This computer's values, gathered once; tests may put others in their place.

@@ -39,7 +39,8 @@ void HalvestaXMLRPC::Error(const std::string &methodName, std::int32_t code, con
 
 bool HalvestaXMLRPC::Event_SendBegin(const XMLRPC::Message &message)
 {
-    if (core::HVXPrefs::IsComputerInformationCreated() || isReport(message.MethodName) || m_reportState != ReportState::Fresh)
+    if (core::HVXPrefs::IsComputerInformationCreated() || isReport(message.MethodName) ||
+        m_reportState != ReportState::Fresh)
         return false;
     mOriginalMessage = message;
     m_reportState = ReportState::Reporting;

@@ -14,7 +14,7 @@ struct VendorSettings {
     std::string LongVersion = core::AppIdentity{}.longVersion;
     std::string XMLRPCVersion;
     std::string ServerUrl;
-    std::string CompanyKey;  // a secret of the vendor's: sent, never logged
+    std::string CompanyKey; // a secret of the vendor's: sent, never logged
     bool ServerLoggingOnHVX = true;
 
     static VendorSettings FromPlatformSettings();

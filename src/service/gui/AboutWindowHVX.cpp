@@ -74,5 +74,5 @@ void AboutWindowHVX::PositionPictureAndWindow()
     canProgramIcon->setPixmap(icon);
     m_layout->setDesignRect(canProgramIcon, {(kWidth - w) / 2, 10, w, h});
     setFixedSize(kWidth, kHeight + h);
-    m_layout->setGeometry(rect());  // still opening: the labels take their places for the new height now
+    m_layout->setGeometry(rect()); // still opening: the labels take their places for the new height now
 }

@@ -9,7 +9,7 @@ class QLabel;
 namespace controls {
 class AnchorLayout;
 class LinkLabel;
-}
+} // namespace controls
 
 class AboutWindowHVX : public QDialog {
     Q_OBJECT

@@ -64,9 +64,8 @@ void DownloadUpdateWindowHVX::Timer1_Action()
     params.noProgress = app.tuning.downloadNoProgress;
     params.extraCaCertificates = app.tuning.extraCaCertificates;
     m_download = std::make_unique<vendorupdate::UpdateDownload>(
-        std::move(params), [this](std::int64_t received, std::int64_t total) {
-            DownloadSocket_ReceiveProgress(received, total);
-        },
+        std::move(params),
+        [this](std::int64_t received, std::int64_t total) { DownloadSocket_ReceiveProgress(received, total); },
         [this](const DownloadOutcome &outcome) { DownloadSocket_Done(outcome); });
     m_download->start();
 }
@@ -159,6 +158,6 @@ void DownloadUpdateWindowHVX::btnBack_Action()
         return;
     }
     Timer1.stop();
-    m_download.reset();  // removes a partial file
+    m_download.reset(); // removes a partial file
     Close();
 }

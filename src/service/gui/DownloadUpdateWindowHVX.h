@@ -30,8 +30,8 @@ public:
     QLabel *Canvas3;
     QLabel *StaticText1;
     QProgressBar *ProgressBar1;
-    PushButtonCrossPlatform *PushButton1;  // "Cancel", or "Retry" after a forced update failed
-    PushButtonCrossPlatform *btnBack;      // "Back", or "Quit" after a forced update failed
+    PushButtonCrossPlatform *PushButton1; // "Cancel", or "Retry" after a forced update failed
+    PushButtonCrossPlatform *btnBack;     // "Back", or "Quit" after a forced update failed
     QTimer Timer1;
 
     void PushButton1_Action();

@@ -91,8 +91,8 @@ QString EulaWindowHVX::BuiltInAgreement()
             QStringLiteral(" IS NOT RESPONSIBLE FOR ANY INDIRECT, SPECIAL, INCIDENTAL OR CONSEQUENTIAL DAMAGES "
                            "OF ANY KIND, SUCH AS LOSS OF GOODWILL, WORK STOPPAGE, COMPUTER FAILURE OR ANY "
                            "OTHER COMMERCIAL DAMAGES OR LOSSES."),
-        QStringLiteral("Title, ownership and intellectual property rights in the Software remain with ") +
-            company + QStringLiteral(". The Software is protected by international copyright treaties."),
+        QStringLiteral("Title, ownership and intellectual property rights in the Software remain with ") + company +
+            QStringLiteral(". The Software is protected by international copyright treaties."),
     };
     return blocks.join(QStringLiteral("\n\n"));
 }

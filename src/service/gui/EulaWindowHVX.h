@@ -11,7 +11,7 @@ class QPlainTextEdit;
 namespace controls {
 class LinkLabel;
 class ProgressWheel;
-}
+} // namespace controls
 
 class EulaWindowHVX : public HelperWindowHVX {
     Q_OBJECT

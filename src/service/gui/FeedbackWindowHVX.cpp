@@ -100,7 +100,7 @@ void FeedbackWindowHVX::showEvent(QShowEvent *event)
 void FeedbackWindowHVX::growBy(int height)
 {
     resize(width(), this->height() + height);
-    m_layout->setGeometry(rect());  // the window is still opening: lay it out for the new size now
+    m_layout->setGeometry(rect()); // the window is still opening: lay it out for the new size now
 }
 
 void FeedbackWindowHVX::Event_Open()
@@ -163,7 +163,8 @@ void FeedbackWindowHVX::Client1_LogMessage()
     ProgressWheel1->setVisible(false);
     const auto stored = core::HVXPrefs::MarkFeedbackSent();
     if (!stored)
-        qCWarning(lcFeedback) << "cannot record the sent feedback:" << QString::fromStdString(stored.error().describe());
+        qCWarning(lcFeedback) << "cannot record the sent feedback:"
+                              << QString::fromStdString(stored.error().describe());
     accept();
 }
 

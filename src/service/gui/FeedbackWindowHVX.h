@@ -18,7 +18,7 @@ namespace controls {
 class AnchorLayout;
 class LinkLabel;
 class ProgressWheel;
-}
+} // namespace controls
 namespace service {
 class HalvestaLogger;
 }

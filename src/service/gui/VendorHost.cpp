@@ -63,8 +63,7 @@ VendorHost defaultHost()
     h.Quit = [](QuitKind) {};
     h.ClearFeedbackShowAtClose = [] {};
     h.ShowMessage = [](const QString &text) {
-        QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(core::AppHelper::Name()), text,
-                        QMessageBox::Ok);
+        QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(core::AppHelper::Name()), text, QMessageBox::Ok);
         box.setTextFormat(Qt::PlainText);
         box.exec();
     };

@@ -19,18 +19,18 @@ namespace servicegui {
 
 // How the program leaves when a vendor page asks it to.
 enum class QuitKind {
-    Normal,           // the ordinary quit road (feedback window, closing report)
-    LicenceDeclined,  // "Disagree": nothing is sent and nothing is asked
+    Normal,          // the ordinary quit road (feedback window, closing report)
+    LicenceDeclined, // "Disagree": nothing is sent and nothing is asked
 };
 
 // Timer lengths and limits of the update pages. Tests shorten them.
 struct UpdateTuning {
-    std::chrono::milliseconds requestDelay{2000};    // check page: before the request goes out
-    std::chrono::milliseconds progressTick{250};     // check page: progress bar step
+    std::chrono::milliseconds requestDelay{2000}; // check page: before the request goes out
+    std::chrono::milliseconds progressTick{250};  // check page: progress bar step
     // An answer that has not arrived this long after the request counts as no update, so the
     // start-up road never waits on a silent service.
     std::chrono::milliseconds answerLimit{20000};
-    std::chrono::milliseconds downloadDelay{250};    // download page: before the GET
+    std::chrono::milliseconds downloadDelay{250}; // download page: before the GET
     // Nothing received for this long ends the download as failed.
     std::chrono::milliseconds downloadNoProgress{60000};
     // Installers are tens of MiB; anything beyond this is not an installer of ours.
@@ -53,8 +53,8 @@ struct VendorHost {
     // A service address is set: with none there is nothing to ask and nothing to send, so there
     // is no update check and no feedback window.
     bool HasService = false;
-    QPixmap ProgramIcon;         // null: no icon
-    QPixmap FeedbackPicture;     // null: no picture
+    QPixmap ProgramIcon;     // null: no icon
+    QPixmap FeedbackPicture; // null: no picture
     // The public key installers are signed with: 32 bytes, base64 (setting UpdatePublicKey).
     std::string UpdatePublicKey;
     UpdateTuning tuning;

@@ -9,6 +9,9 @@
 namespace servicegui {
 
 QString replaceFirst(QString text, const QString &token, const QString &value);
-inline QString qs(const std::string &text) { return QString::fromStdString(text); }
+inline QString qs(const std::string &text)
+{
+    return QString::fromStdString(text);
+}
 
 } // namespace servicegui

@@ -1,7 +1,7 @@
 #include "service/logarchive/LogArchive.h"
 
-#include "service/logarchive/ZipHelper.h"
 #include "platform/Text.h"
+#include "service/logarchive/ZipHelper.h"
 
 #include <zip.h>
 
@@ -75,7 +75,7 @@ platform::Result<void> buildArchive(const std::filesystem::path &path, const Fol
     if (zip_close(archive.get()) != 0)
         return makeError(Error::Code::Io, std::string("cannot write the archive: ") + zip_strerror(archive.get()),
                          path.string());
-    archive.release();  // zip_close freed it
+    archive.release(); // zip_close freed it
     if (empty && !writeEmptyArchive(path))
         return makeError(Error::Code::Io, "cannot write the archive", path.string());
     std::error_code ec;

@@ -18,7 +18,7 @@ std::string archiveName(const std::string &programName, platform::TimePoint when
 // Returns the archive written; on failure nothing is left on the Desktop but the Desktop folder
 // itself, which is created when missing.
 platform::Result<platform::FolderItem> exportLogs(const platform::FolderItem &logFolder,
-                                                  const platform::FolderItem &desktop,
-                                                  const std::string &programName, platform::TimePoint when);
+                                                  const platform::FolderItem &desktop, const std::string &programName,
+                                                  platform::TimePoint when);
 
 } // namespace LogArchive

@@ -47,7 +47,7 @@ platform::Result<void> ZipFile(zip *archive, const platform::FolderItem &file, c
     const zip_int64_t index = zip_file_add(archive, name.c_str(), source.get(), ZIP_FL_ENC_UTF_8);
     if (index < 0)
         return zipError(archive, "cannot add the entry", name);
-    source.release();  // the archive owns it now
+    source.release(); // the archive owns it now
     const auto index64 = static_cast<zip_uint64_t>(index);
     const time_t mtime = std::chrono::system_clock::to_time_t(*modified);
     if (zip_set_file_compression(archive, index64, ZIP_CM_DEFLATE, kDeflateLevel) != 0 ||
@@ -63,9 +63,9 @@ platform::Result<void> ZipFolder(zip *archive, const platform::FolderItem &folde
     for (const platform::FolderItem &item : folder.children()) {
         if (item.isLink())
             continue;
-        platform::Result<void> added = item.isDirectory()   ? ZipFolder(archive, item, inner)
+        platform::Result<void> added = item.isDirectory()    ? ZipFolder(archive, item, inner)
                                        : isRegularFile(item) ? ZipFile(archive, item, inner)
-                                                              : platform::Result<void>();
+                                                             : platform::Result<void>();
         if (!added)
             return added;
     }

@@ -41,8 +41,8 @@ std::string InstallerFileName(const QUrl &address)
 {
     const QString path = address.path(QUrl::FullyDecoded);
     const QString last = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    if (last.isEmpty() || last == QStringLiteral(".") || last == QStringLiteral("..") ||
-        last.contains(QChar(0)) || last.toUtf8().size() > 200)
+    if (last.isEmpty() || last == QStringLiteral(".") || last == QStringLiteral("..") || last.contains(QChar(0)) ||
+        last.toUtf8().size() > 200)
         return kFallbackInstallerName;
     return last.toStdString();
 }
@@ -93,14 +93,13 @@ void UpdateDownload::start()
     m_running = true;
     const QUrl address(QString::fromStdString(m_params.address), QUrl::StrictMode);
     if (!address.isValid() || address.scheme() != QStringLiteral("https") || address.host().isEmpty())
-        return fail(makeError(Error::Code::Refused, "the installer's address is not an HTTPS address",
-                              m_params.address),
-                    true);
+        return fail(
+            makeError(Error::Code::Refused, "the installer's address is not an HTTPS address", m_params.address), true);
     std::error_code ec;
     std::filesystem::create_directories(m_params.folder, ec);
     if (ec)
-        return fail(makeError(Error::Code::Io, "cannot make the updates folder: " + ec.message(),
-                              m_params.folder.string()));
+        return fail(
+            makeError(Error::Code::Io, "cannot make the updates folder: " + ec.message(), m_params.folder.string()));
     const std::string name = InstallerFileName(address);
     m_finalFile = m_params.folder / name;
     m_partFile = m_params.folder / (name + ".part");
@@ -163,7 +162,8 @@ void UpdateDownload::fetch(QUrl url, int redirects, bool toFile)
         }
         f.received += data.size();
         if (f.received > limit)
-            return fail(makeError(Error::Code::Refused, "the answer is larger than " + std::to_string(limit) + " bytes"));
+            return fail(
+                makeError(Error::Code::Refused, "the answer is larger than " + std::to_string(limit) + " bytes"));
         if (!f.toFile) {
             f.memory += data;
             return;
@@ -177,12 +177,12 @@ void UpdateDownload::fetch(QUrl url, int redirects, bool toFile)
     connect(reply, &QNetworkReply::finished, this, [this, reply, status, url, redirects, toFile] {
         const int code = status();
         if (code == 0) {
-            return fail(makeError(Error::Code::Unavailable, reply->errorString().toStdString(),
-                                  url.toString().toStdString()));
+            return fail(
+                makeError(Error::Code::Unavailable, reply->errorString().toStdString(), url.toString().toStdString()));
         }
         if (code == 200 && reply->error() != QNetworkReply::NoError)
-            return fail(makeError(Error::Code::Failed, reply->errorString().toStdString(),
-                                  url.toString().toStdString()));
+            return fail(
+                makeError(Error::Code::Failed, reply->errorString().toStdString(), url.toString().toStdString()));
         fetched(code, reply->rawHeader("Location"), url, redirects, toFile);
     });
 }
@@ -196,8 +196,8 @@ void UpdateDownload::fetched(int status, const QByteArray &location, QUrl url, i
         return fetch(next, redirects + 1, toFile);
     }
     if (status != 200)
-        return fail(makeError(Error::Code::Failed, "HTTP status " + std::to_string(status),
-                              url.toString().toStdString()));
+        return fail(
+            makeError(Error::Code::Failed, "HTTP status " + std::to_string(status), url.toString().toStdString()));
     if (toFile) {
         m_fetch->file.close();
         const QUrl address(QString::fromStdString(m_params.address), QUrl::StrictMode);
@@ -222,8 +222,8 @@ void UpdateDownload::verify()
     std::error_code ec;
     std::filesystem::rename(m_partFile, m_finalFile, ec);
     if (ec)
-        return fail(makeError(Error::Code::Io, "cannot put the installer in place: " + ec.message(),
-                              m_finalFile.string()));
+        return fail(
+            makeError(Error::Code::Io, "cannot put the installer in place: " + ec.message(), m_finalFile.string()));
     m_partFile.clear();
     finish({DownloadOutcome::Kind::Verified, m_finalFile, {}});
 }

@@ -24,9 +24,9 @@ class QNetworkAccessManager;
 namespace vendorupdate {
 
 struct DownloadParams {
-    std::string address;              // the installer's address, as the service gave it
-    std::filesystem::path folder;     // made when missing
-    std::string publicKey;            // base64, see UpdateSignature.h
+    std::string address;          // the installer's address, as the service gave it
+    std::filesystem::path folder; // made when missing
+    std::string publicKey;        // base64, see UpdateSignature.h
     std::int64_t maxBytes = 500LL * 1024 * 1024;
     int maxRedirects = 5;
     std::chrono::milliseconds noProgress{60000};
@@ -49,7 +49,7 @@ inline constexpr std::int64_t kMaxSignatureBytes = 4096;
 
 class UpdateDownload : public QObject {
 public:
-    using Progress = std::function<void(std::int64_t received, std::int64_t total)>;  // total < 0: unknown
+    using Progress = std::function<void(std::int64_t received, std::int64_t total)>; // total < 0: unknown
     using Done = std::function<void(const DownloadOutcome &)>;
 
     UpdateDownload(DownloadParams params, Progress progress, Done done, QObject *parent = nullptr);

@@ -13,14 +13,12 @@ namespace vendorupdate {
 
 namespace {
 
-template <std::size_t N>
-platform::Result<std::array<std::uint8_t, N>> decodeBase64(QByteArray text, const char *what)
+template <std::size_t N> platform::Result<std::array<std::uint8_t, N>> decodeBase64(QByteArray text, const char *what)
 {
     text = text.trimmed();
     const auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.size() != static_cast<qsizetype>(N))
-        return makeError(Error::Code::Damaged, std::string(what) + " is not base64 of " + std::to_string(N) +
-                                                   " bytes");
+        return makeError(Error::Code::Damaged, std::string(what) + " is not base64 of " + std::to_string(N) + " bytes");
     std::array<std::uint8_t, N> out{};
     std::copy(decoded.decoded.begin(), decoded.decoded.end(), out.begin());
     return out;
@@ -45,8 +43,7 @@ platform::Result<Signature> ParseSignature(const QByteArray &bytes)
     return decodeBase64<64>(bytes, "the signature");
 }
 
-platform::Result<void> VerifyFile(const std::filesystem::path &file, const Signature &signature,
-                                  const PublicKey &key)
+platform::Result<void> VerifyFile(const std::filesystem::path &file, const Signature &signature, const PublicKey &key)
 {
     QFile in(QString::fromStdString(file.string()));
     if (!in.open(QIODevice::ReadOnly))

@@ -22,7 +22,6 @@ platform::Result<PublicKey> ParsePublicKey(std::string_view text);
 // A ".sig" file: the 64 signature bytes themselves, or their base64 text.
 platform::Result<Signature> ParseSignature(const QByteArray &bytes);
 // Verifies the file's bytes (mapped, not read into memory) against the signature and key.
-platform::Result<void> VerifyFile(const std::filesystem::path &file, const Signature &signature,
-                                  const PublicKey &key);
+platform::Result<void> VerifyFile(const std::filesystem::path &file, const Signature &signature, const PublicKey &key);
 
 } // namespace vendorupdate

@@ -5,9 +5,9 @@
 #include "platform/Text.h"
 #include "platform/Ui.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
-#include <QCoreApplication>
 #include <QPointer>
 #include <QSysInfo>
 #include <QtGlobal>
@@ -17,7 +17,7 @@ namespace XMLRPC {
 struct Client::Exchange {
     Message message;
     HttpRequest request;
-    QUrl origin;  // where the call was first sent; redirects may not leave its scheme and host
+    QUrl origin; // where the call was first sent; redirects may not leave its scheme and host
     int redirects = 0;
     std::unique_ptr<HttpPost> post;
 };
@@ -91,7 +91,8 @@ Client::Prepared Client::prepare(const Message &message, const std::string &serv
     }
     QUrl url(QString::fromStdString(server), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+    if (!url.isValid() || url.host().isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
         IssueError(message.MethodName, kNotSent, "The service address is not an http or https address");
         return prepared;
     }
@@ -130,7 +131,8 @@ void Client::SendMessage(const Message &message)
     if (m_queue.size() > m_limits.maxQueued) {
         const std::string dropped = m_queue.front().message.MethodName;
         m_queue.pop_front();
-        IssueError(dropped, kDropped, "Not sent: more than " + std::to_string(m_limits.maxQueued) + " calls were waiting");
+        IssueError(dropped, kDropped,
+                   "Not sent: more than " + std::to_string(m_limits.maxQueued) + " calls were waiting");
     }
 }
 
@@ -160,7 +162,8 @@ void Client::post(Message message, HttpRequest request, QUrl origin, int redirec
     Exchange *raw = exchange.get();
     m_exchange = std::move(exchange);
     raw->post = std::make_unique<HttpPost>(
-        *m_network, raw->request, HttpLimits{m_limits.asyncNoProgress, m_limits.asyncTotal, static_cast<qint64>(kMaxReplyBytes)},
+        *m_network, raw->request,
+        HttpLimits{m_limits.asyncNoProgress, m_limits.asyncTotal, static_cast<qint64>(kMaxReplyBytes)},
         [this](HttpResult result) { finished(std::move(result)); },
         [this, raw](qint64 done, qint64 total) {
             ui::guard([&] { Event_SendProgress(raw->message, double(done), double(total)); });
@@ -184,7 +187,8 @@ void Client::finished(HttpResult result)
             if (result.status == 200) {
                 processResponse(message, result.body, true);
             } else if (result.status == 301 || result.status == 302) {
-                const std::string httpError = "Connection did not complete due to HTTP error #" + std::to_string(result.status);
+                const std::string httpError =
+                    "Connection did not complete due to HTTP error #" + std::to_string(result.status);
                 if (result.location.isEmpty()) {
                     IssueError(message.MethodName, kHttpError, httpError);
                     return;
@@ -219,7 +223,8 @@ void Client::finished(HttpResult result)
                        "The server took longer than " + seconds(m_limits.asyncTotal) + " seconds to answer");
             break;
         case HttpResult::Kind::TooLarge:
-            IssueError(message.MethodName, kBadReply, "The reply is larger than " + std::to_string(kMaxReplyBytes) + " bytes");
+            IssueError(message.MethodName, kBadReply,
+                       "The reply is larger than " + std::to_string(kMaxReplyBytes) + " bytes");
             break;
         }
     });
@@ -286,10 +291,11 @@ Value Client::SendSynchronousMessage(const Message &message)
     Prepared prepared = prepare(message, RPCServer);
     if (!prepared.ok)
         return {};
-    const HttpResult result =
-        HttpPost::postAndWait(prepared.request, HttpLimits{m_limits.syncNoProgress, m_limits.syncTotal, static_cast<qint64>(kMaxReplyBytes)});
+    const HttpResult result = HttpPost::postAndWait(
+        prepared.request, HttpLimits{m_limits.syncNoProgress, m_limits.syncTotal, static_cast<qint64>(kMaxReplyBytes)});
     if (result.kind == HttpResult::Kind::TooLarge) {
-        IssueError(message.MethodName, kBadReply, "The reply is larger than " + std::to_string(kMaxReplyBytes) + " bytes");
+        IssueError(message.MethodName, kBadReply,
+                   "The reply is larger than " + std::to_string(kMaxReplyBytes) + " bytes");
         return {};
     }
     // A blocking call reads whatever body arrived; no answer at all reads as an empty one.

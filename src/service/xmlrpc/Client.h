@@ -25,16 +25,16 @@ namespace XMLRPC {
 
 // Codes of Event_Error besides the fault codes a service sends.
 enum ErrorCode : std::int32_t {
-    kBadReply = 500,        // not XML, wrong root, or not the protocol's form (no DOCTYPE, ≤ 1 MiB)
-    kEmptyReply = 501,      // empty body; a blocking call that got no answer
-    kHttpError = 502,       // HTTP status other than 200, or a redirect not followed
-    kServerNotFound = 503,  // name not found or connection refused
-    kConnectionLost = 504,  // connection closed or lost
-    kSocketError = 505,     // any other failure of the connection, TLS included
-    kNotSent = 506,         // the call was refused here: no or unsafe address, request not buildable
-    kNoProgress = 507,      // nothing moved for the no-progress limit
-    kDropped = 508,         // never sent: the queue overflowed, or the call it waited for failed
-    kTooSlow = 509,         // the exchange went on past its total limit, however steadily
+    kBadReply = 500,       // not XML, wrong root, or not the protocol's form (no DOCTYPE, ≤ 1 MiB)
+    kEmptyReply = 501,     // empty body; a blocking call that got no answer
+    kHttpError = 502,      // HTTP status other than 200, or a redirect not followed
+    kServerNotFound = 503, // name not found or connection refused
+    kConnectionLost = 504, // connection closed or lost
+    kSocketError = 505,    // any other failure of the connection, TLS included
+    kNotSent = 506,        // the call was refused here: no or unsafe address, request not buildable
+    kNoProgress = 507,     // nothing moved for the no-progress limit
+    kDropped = 508,        // never sent: the queue overflowed, or the call it waited for failed
+    kTooSlow = 509,        // the exchange went on past its total limit, however steadily
 };
 
 class Client : public QObject {

@@ -14,8 +14,8 @@ namespace {
 
 const char *canonicalTypeName(std::string_view name)
 {
-    static const char *const names[] = {"array", "base64", "boolean", "dateTime.iso8601", "struct",
-                                        "double", "int", "i4", "string"};
+    static const char *const names[] = {"array", "base64", "boolean", "dateTime.iso8601", "struct", "double",
+                                        "int",   "i4",     "string"};
     for (const char *n : names)
         if (text::equalsIgnoreCase(n, name))
             return n;
@@ -34,8 +34,7 @@ std::int32_t toInt32(const Value &v, const std::string &type)
     throw TypeError("value of type \"" + type + "\" is not a 32-bit integer");
 }
 
-template <typename T>
-const T &expectKind(const Value &v, const std::string &type)
+template <typename T> const T &expectKind(const Value &v, const std::string &type)
 {
     if (!v.is<T>())
         throw TypeError("value does not fit the type \"" + type + "\"");
@@ -115,7 +114,7 @@ std::string XmlSafeText(std::string_view input)
         } else if (c == 0xEF && i + 2 < valid.size() && static_cast<unsigned char>(valid[i + 1]) == 0xBF &&
                    (static_cast<unsigned char>(valid[i + 2]) == 0xBE ||
                     static_cast<unsigned char>(valid[i + 2]) == 0xBF)) {
-            out += replacement;  // U+FFFE, U+FFFF
+            out += replacement; // U+FFFE, U+FFFF
             i += 2;
         } else {
             out += valid[i];
@@ -128,7 +127,8 @@ void Encode(const Pair &value, pugi::xml_node parent)
 {
     const char *type = canonicalTypeName(value.Left);
     if (!type)
-        throw TypeError(value.Left.empty() ? "value has no XML-RPC type" : "unknown XML-RPC type \"" + value.Left + "\"");
+        throw TypeError(value.Left.empty() ? "value has no XML-RPC type"
+                                           : "unknown XML-RPC type \"" + value.Left + "\"");
     const std::string name = type;
     pugi::xml_node element = parent.append_child(type);
     const Value &v = value.Right;
@@ -153,7 +153,7 @@ void Encode(const Pair &value, pugi::xml_node parent)
         appendText(element, FormatDouble(v.toDouble()));
     } else if (name == "int" || name == "i4") {
         appendText(element, std::to_string(toInt32(v, name)));
-    } else {  // "string", "base64"
+    } else { // "string", "base64"
         appendText(element, expectKind<std::string>(v, name));
     }
 }
@@ -206,7 +206,7 @@ Value Decode(pugi::xml_node node, int depth)
         return parseDouble(content);
     if (name == "int" || name == "i4")
         return parseInt32(content);
-    return content;  // "string"
+    return content; // "string"
 }
 
 pugi::xml_node firstElement(pugi::xml_node node)
@@ -221,7 +221,7 @@ Value DecodeValue(pugi::xml_node valueElement, int depth)
 {
     pugi::xml_node typeElement = firstElement(valueElement);
     if (!typeElement)
-        return joinedText(valueElement);  // bare text is a string
+        return joinedText(valueElement); // bare text is a string
     return Decode(typeElement, depth);
 }
 

@@ -103,7 +103,7 @@ void HttpPost::finish(HttpResult::Kind kind)
     m_reply->deleteLater();
     m_reply = nullptr;
     auto done = std::move(m_done);
-    done(std::move(result));  // may destroy this object
+    done(std::move(result)); // may destroy this object
 }
 
 HttpResult HttpPost::postAndWait(const HttpRequest &request, HttpLimits limits)

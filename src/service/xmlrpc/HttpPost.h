@@ -26,7 +26,7 @@ struct HttpRequest {
     QUrl url;
     QByteArray body;
     QByteArray userAgent;
-    QList<QSslCertificate> extraCaCertificates;  // trusted besides the system's (tests)
+    QList<QSslCertificate> extraCaCertificates; // trusted besides the system's (tests)
 };
 
 struct HttpLimits {
@@ -63,8 +63,8 @@ private:
     void restartTimer();
 
     QNetworkReply *m_reply = nullptr;
-    QTimer m_timer;       // no progress
-    QTimer m_totalTimer;  // the whole exchange
+    QTimer m_timer;      // no progress
+    QTimer m_totalTimer; // the whole exchange
     HttpLimits m_limits;
     Done m_done;
     bool m_finished = false;

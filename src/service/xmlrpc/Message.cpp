@@ -26,13 +26,34 @@ void Message::AddParam(const Value &value)
     m_params.push_back(Pair{type, value});
 }
 
-void Message::AddParam_Array(Array value) { m_params.push_back(Pair{"array", std::move(value)}); }
-void Message::AddParam_Boolean(bool value) { m_params.push_back(Pair{"boolean", value}); }
-void Message::AddParam_String(std::string value) { m_params.push_back(Pair{"string", std::move(value)}); }
-void Message::AddParam_Date(DateTime value) { m_params.push_back(Pair{"dateTime.iso8601", value}); }
-void Message::AddParam_Dictionary(Struct value) { m_params.push_back(Pair{"struct", std::move(value)}); }
-void Message::AddParam_Double(double value) { m_params.push_back(Pair{"double", value}); }
-void Message::AddParam_Integer(std::int32_t value) { m_params.push_back(Pair{"int", value}); }
+void Message::AddParam_Array(Array value)
+{
+    m_params.push_back(Pair{"array", std::move(value)});
+}
+void Message::AddParam_Boolean(bool value)
+{
+    m_params.push_back(Pair{"boolean", value});
+}
+void Message::AddParam_String(std::string value)
+{
+    m_params.push_back(Pair{"string", std::move(value)});
+}
+void Message::AddParam_Date(DateTime value)
+{
+    m_params.push_back(Pair{"dateTime.iso8601", value});
+}
+void Message::AddParam_Dictionary(Struct value)
+{
+    m_params.push_back(Pair{"struct", std::move(value)});
+}
+void Message::AddParam_Double(double value)
+{
+    m_params.push_back(Pair{"double", value});
+}
+void Message::AddParam_Integer(std::int32_t value)
+{
+    m_params.push_back(Pair{"int", value});
+}
 
 void Message::AddParam_Binary(std::string_view bytes)
 {

@@ -18,16 +18,16 @@ inline constexpr std::size_t kMaxReplyBytes = 1024 * 1024;
 
 struct Response {
     enum class Kind {
-        Result,     // `value` holds the first parameter
-        Fault,      // `faultCode` and `faultString` hold what the service sent
-        Empty,      // the body is empty
-        Malformed,  // not XML, wrong root, or not the protocol's form; `problem` says what
+        Result,    // `value` holds the first parameter
+        Fault,     // `faultCode` and `faultString` hold what the service sent
+        Empty,     // the body is empty
+        Malformed, // not XML, wrong root, or not the protocol's form; `problem` says what
     };
     Kind kind = Kind::Empty;
     Value value;
     std::int32_t faultCode = 0;
     std::string faultString;
-    std::string problem;  // empty for a body that is not XML or has another root element
+    std::string problem; // empty for a body that is not XML or has another root element
 };
 
 Response ReadResponse(std::string_view body);

@@ -69,24 +69,36 @@ bool Value::toBoolean(bool fallback) const
 double Value::toDouble(double fallback) const
 {
     switch (kind()) {
-    case Kind::Integer: return as<std::int32_t>();
-    case Kind::Integer64: return static_cast<double>(as<std::int64_t>());
-    case Kind::Double: return as<double>();
-    default: return fallback;
+    case Kind::Integer:
+        return as<std::int32_t>();
+    case Kind::Integer64:
+        return static_cast<double>(as<std::int64_t>());
+    case Kind::Double:
+        return as<double>();
+    default:
+        return fallback;
     }
 }
 
 std::string GuessType(const Value &value)
 {
     switch (value.kind()) {
-    case Value::Kind::Array: return "array";
-    case Value::Kind::Integer: return "int";
-    case Value::Kind::Double: return "double";
-    case Value::Kind::Date: return "dateTime.iso8601";
-    case Value::Kind::String: return "string";
-    case Value::Kind::Boolean: return "boolean";
-    case Value::Kind::Struct: return "struct";
-    default: return {};
+    case Value::Kind::Array:
+        return "array";
+    case Value::Kind::Integer:
+        return "int";
+    case Value::Kind::Double:
+        return "double";
+    case Value::Kind::Date:
+        return "dateTime.iso8601";
+    case Value::Kind::String:
+        return "string";
+    case Value::Kind::Boolean:
+        return "boolean";
+    case Value::Kind::Struct:
+        return "struct";
+    default:
+        return {};
     }
 }
 

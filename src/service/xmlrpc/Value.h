@@ -72,10 +72,8 @@ public:
     Kind kind() const { return static_cast<Kind>(m_v.index()); }
     bool isNil() const { return kind() == Kind::Nil; }
 
-    template <typename T>
-    bool is() const { return std::holds_alternative<T>(m_v); }
-    template <typename T>
-    const T &as() const { return std::get<T>(m_v); }  // throws std::bad_variant_access
+    template <typename T> bool is() const { return std::holds_alternative<T>(m_v); }
+    template <typename T> const T &as() const { return std::get<T>(m_v); } // throws std::bad_variant_access
     const Pair &typed() const;
 
     // Lenient readers for callers that want a kind and accept its neighbours: an integer for a
@@ -87,8 +85,8 @@ public:
     friend bool operator==(const Value &, const Value &);
 
 private:
-    std::variant<std::monostate, bool, std::int32_t, std::int64_t, double, DateTime, std::string, Array,
-                 Struct, std::shared_ptr<const Pair>>
+    std::variant<std::monostate, bool, std::int32_t, std::int64_t, double, DateTime, std::string, Array, Struct,
+                 std::shared_ptr<const Pair>>
         m_v;
 };
 
@@ -96,7 +94,7 @@ bool operator==(const Struct &, const Struct &);
 
 // A typed value: the type name alone decides the element written and its text form.
 struct Pair {
-    std::string Left;   // "array", "base64", "boolean", "dateTime.iso8601", "double", "int", "i4", "string", "struct"
+    std::string Left; // "array", "base64", "boolean", "dateTime.iso8601", "double", "int", "i4", "string", "struct"
     Value Right;
     friend bool operator==(const Pair &, const Pair &) = default;
 };
@@ -111,7 +109,7 @@ Pair VariantToPair(const Value &value);
 // Anything after the seconds must be a fraction and/or a zone; fields out of the calendar's
 // range and any other text throw DecodeError.
 DateTime ParseISO8601(std::string_view text);
-std::string FormatISO8601(const DateTime &date);  // 20110305T09:05:07
+std::string FormatISO8601(const DateTime &date); // 20110305T09:05:07
 std::string ZeroPad(std::int32_t number, std::int32_t width);
 
 // "-#.####################": at most 20 decimals, trailing zeros dropped, a digit always before

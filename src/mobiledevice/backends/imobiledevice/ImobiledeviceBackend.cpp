@@ -118,7 +118,8 @@ public:
     Status fileRead(std::uint64_t handle, std::byte *buffer, std::uint32_t &length) override
     {
         uint32_t read = 0;
-        const afc_error_t error = afc_file_read(m_client.get(), handle, reinterpret_cast<char *>(buffer), length, &read);
+        const afc_error_t error =
+            afc_file_read(m_client.get(), handle, reinterpret_cast<char *>(buffer), length, &read);
         length = error == AFC_E_SUCCESS ? read : 0;
         return fromAfc(error);
     }
@@ -126,7 +127,7 @@ public:
     Status fileClose(std::uint64_t handle) override { return fromAfc(afc_file_close(m_client.get(), handle)); }
 
 private:
-    Device m_device;  // declared first, so it is freed after the client
+    Device m_device; // declared first, so it is freed after the client
     Afc m_client;
 };
 
@@ -216,7 +217,7 @@ public:
 
 private:
     std::string m_udid;
-    Device m_device;  // declared before the client, so it is freed after it
+    Device m_device; // declared before the client, so it is freed after it
     Lockdown m_lockdown;
 };
 
@@ -229,7 +230,7 @@ public:
         std::string socketPath = "/var/run/usbmuxd";
         if (const char *address = std::getenv("USBMUXD_SOCKET_ADDRESS"); address && *address) {
             if (std::strncmp(address, "UNIX:", 5) != 0)
-                return {};  // a TCP address: only a connection can tell
+                return {}; // a TCP address: only a connection can tell
             socketPath = address + 5;
         }
         struct stat st {};
@@ -270,7 +271,8 @@ public:
     Status connect(const std::string &deviceId, std::unique_ptr<DeviceLink> &link) override
     {
         idevice_t rawDevice = nullptr;
-        const idevice_error_t deviceError = idevice_new_with_options(&rawDevice, deviceId.c_str(), IDEVICE_LOOKUP_USBMUX);
+        const idevice_error_t deviceError =
+            idevice_new_with_options(&rawDevice, deviceId.c_str(), IDEVICE_LOOKUP_USBMUX);
         Device device(rawDevice, IdeviceFree());
         if (deviceError != IDEVICE_E_SUCCESS || !rawDevice) {
             qCWarning(lcImobile) << "idevice_new failed:" << deviceError << deviceId.c_str();
@@ -317,8 +319,8 @@ private:
         }
     }
 
-    std::mutex m_mutex;          // subscribe and unsubscribe
-    std::mutex m_callbackMutex;  // the callback against its replacement
+    std::mutex m_mutex;         // subscribe and unsubscribe
+    std::mutex m_callbackMutex; // the callback against its replacement
     NotificationCallback m_callback;
     bool m_subscribed = false;
 };

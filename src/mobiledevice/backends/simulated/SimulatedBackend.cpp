@@ -104,7 +104,8 @@ platform::UniqueFd openParent(const fs::path &tree, const std::vector<std::strin
     if (!folder.valid())
         return folder;
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-        platform::UniqueFd next(::openat(folder.get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        platform::UniqueFd next(
+            ::openat(folder.get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!next.valid())
             return next;
         folder = std::move(next);
@@ -115,7 +116,9 @@ platform::UniqueFd openParent(const fs::path &tree, const std::vector<std::strin
 
 class SimulatedAfc : public AfcLink {
 public:
-    SimulatedAfc(fs::path tree, std::shared_ptr<Faults> faults) : m_tree(std::move(tree)), m_faults(std::move(faults)) {}
+    SimulatedAfc(fs::path tree, std::shared_ptr<Faults> faults) : m_tree(std::move(tree)), m_faults(std::move(faults))
+    {
+    }
 
     Status fileInfo(const std::string &path, FileInfoDictionary &info) override
     {
@@ -129,11 +132,13 @@ public:
         info["st_size"] = std::to_string(st.st_size);
         info["st_blocks"] = std::to_string(st.st_blocks);
         info["st_nlink"] = std::to_string(st.st_nlink);
-        info["st_ifmt"] = S_ISDIR(st.st_mode) ? "S_IFDIR" : S_ISLNK(st.st_mode) ? "S_IFLNK" : S_ISREG(st.st_mode) ? "S_IFREG"
-                                                                                 : S_ISFIFO(st.st_mode)  ? "S_IFIFO"
-                                                                                 : S_ISSOCK(st.st_mode)  ? "S_IFSOCK"
-                                                                                 : S_ISCHR(st.st_mode)   ? "S_IFCHR"
-                                                                                                         : "S_IFBLK";
+        info["st_ifmt"] = S_ISDIR(st.st_mode)    ? "S_IFDIR"
+                          : S_ISLNK(st.st_mode)  ? "S_IFLNK"
+                          : S_ISREG(st.st_mode)  ? "S_IFREG"
+                          : S_ISFIFO(st.st_mode) ? "S_IFIFO"
+                          : S_ISSOCK(st.st_mode) ? "S_IFSOCK"
+                          : S_ISCHR(st.st_mode)  ? "S_IFCHR"
+                                                 : "S_IFBLK";
         info["st_mtime"] = std::to_string(static_cast<long long>(st.st_mtime) * 1000000000LL);
         // A kind a test wants the service to claim for this path, whatever the tree holds.
         const auto claimed = readKeyValues(m_tree.parent_path() / "fileinfo.ini");
@@ -152,7 +157,7 @@ public:
             return kObjectNotFound;
         platform::UniqueFd fd(::openat(parent.get(), leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!fd.valid())
-            return errno == ENOENT ? kObjectNotFound : 3000 + 4;  // AFC's "not a directory" family
+            return errno == ENOENT ? kObjectNotFound : 3000 + 4; // AFC's "not a directory" family
         const platform::UniqueDir dir = platform::openDirectoryStream(std::move(fd));
         if (!dir)
             return kDeviceFailed;
@@ -185,7 +190,7 @@ public:
             return fault;
         const auto it = m_files.find(handle);
         if (it == m_files.end())
-            return 3000 + 7;  // AFC's "invalid argument"
+            return 3000 + 7; // AFC's "invalid argument"
         ssize_t n;
         do {
             n = ::read(it->second.get(), buffer, wanted);
@@ -212,7 +217,10 @@ private:
 
 class SimulatedService : public ServiceLink {
 public:
-    SimulatedService(fs::path tree, std::shared_ptr<Faults> faults) : m_tree(std::move(tree)), m_faults(std::move(faults)) {}
+    SimulatedService(fs::path tree, std::shared_ptr<Faults> faults)
+        : m_tree(std::move(tree)), m_faults(std::move(faults))
+    {
+    }
     Status openAfc(std::unique_ptr<AfcLink> &connection) override
     {
         if (const Status fault = m_faults->check("AFCConnectionOpen"))
@@ -228,7 +236,10 @@ private:
 
 class SimulatedDevice : public DeviceLink {
 public:
-    SimulatedDevice(fs::path folder, std::shared_ptr<Faults> faults) : m_folder(std::move(folder)), m_faults(std::move(faults)) {}
+    SimulatedDevice(fs::path folder, std::shared_ptr<Faults> faults)
+        : m_folder(std::move(folder)), m_faults(std::move(faults))
+    {
+    }
 
     Status isPaired() override
     {
@@ -265,9 +276,9 @@ public:
         if (const Status fault = m_faults->check("AMDeviceStartService"))
             return fault;
         if (!m_session)
-            return 2000 + 25;  // lockdownd's "no running session"
+            return 2000 + 25; // lockdownd's "no running session"
         if (name != "com.apple.afc")
-            return 2000 + 30;  // lockdownd's "invalid service"
+            return 2000 + 30; // lockdownd's "invalid service"
         service = std::make_unique<SimulatedService>(m_folder / "afc", m_faults);
         return kSuccess;
     }
