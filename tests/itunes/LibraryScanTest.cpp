@@ -65,14 +65,33 @@ TEST(KeyScan, MissingEndTag)
     EXPECT_EQ(seen.keys[0].second, "kept");
 }
 
-// Every prefix of a section scans without reading past its end.
+// Every prefix of a section scans without reading past its end, and reads exactly what is whole
+// in it: each key once its "</key>" is there, a value once the next tag begins, and a "<key>" left
+// open is reported.
 TEST(KeyScan, TruncatedSectionsStayInBounds)
 {
     const std::string section = "\t<key>Name</key><string>x</string>\n\t<key>Track ID</key><integer>12</integer>\n";
+    const auto count = [](const std::string &text, const std::string &what) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
     for (std::size_t cut = 0; cut <= section.size(); ++cut) {
         const std::string part = section.substr(0, cut); // its own buffer, so ASan sees overreads
+        SCOPED_TRACE(part);
         Seen seen;
-        (void)ScanKeys(part, tokens(), seen);
+        const auto error = ScanKeys(part, tokens(), seen);
+        const std::size_t closedKeys = count(part, "</key>");
+        EXPECT_EQ(error.has_value(), count(part, "<key>") > closedKeys);
+        ASSERT_EQ(seen.keys.size(), closedKeys);
+        if (closedKeys >= 1) {
+            EXPECT_EQ(seen.keys[0].first, "Name");
+            // A string value ends at the next tag.
+            EXPECT_EQ(seen.keys[0].second, part.find("<string>x<") != std::string::npos ? "x" : "");
+        }
+        if (closedKeys == 2)
+            EXPECT_EQ(seen.keys[1].first, "Track ID");
     }
 }
 
