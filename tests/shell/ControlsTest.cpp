@@ -1,6 +1,5 @@
 // The small controls and the log window on the offscreen platform.
 #include "controls/AnchorLayout.h"
-#include "controls/FlexibleSpaceToolbar.h"
 #include "controls/PushButtonCrossPlatform.h"
 #include "controls/StaticTextHeight.h"
 #include "core/gui/winLog.h"
@@ -88,15 +87,6 @@ TEST(AnchorLayout, AnyPathOfResizesEndsAtTheDesignedPlace)
     EXPECT_EQ(text->geometry(), QRect(6, 154, 443, 280));
     EXPECT_EQ(button->geometry(), QRect(369, 449, 80, 20));
     EXPECT_EQ(page.minimumSizeHint().isValid() ? page.minimumSizeHint() : QSize(0, 0), QSize(0, 0));
-}
-
-TEST(FlexibleSpaceToolbar, ResizeLeavesTheToolbarAlone)
-{
-    QToolBar toolbar;
-    FlexibleSpaceToolbar holder(&toolbar);
-    holder.Resize();
-    EXPECT_TRUE(toolbar.actions().isEmpty());
-    EXPECT_EQ(holder.toolbar(), &toolbar);
 }
 
 TEST(StaticTextHeight, MeasuresWrappedLinesInTheLabelsFont)

@@ -42,9 +42,9 @@ MainWindowHVX::MainWindowHVX()
     setContentSize({kInitialWidth, kInitialHeight});
     setMinimumContentSize({64, 64});
     show();
-    // Open: the program's name becomes the title; the toolbar gets its layout holder.
+    // Open: the program's name becomes the title.
     setWindowTitle(QString::fromStdString(programName()));
-    mFlexibleToolbar = std::make_unique<FlexibleSpaceToolbar>(m_toolbar);
+    m_built = true;
 }
 
 MainWindowHVX::~MainWindowHVX()
@@ -103,7 +103,6 @@ void MainWindowHVX::MainToolbar_Action(QAction *item)
     if (!page)
         return;
     ui::guard([&] { page->ToolbarAction(m_toolbar, item); });
-    mFlexibleToolbar->Resize();
 }
 
 void MainWindowHVX::CloneToolbar(std::unique_ptr<QToolBar> toolbar)
@@ -120,8 +119,6 @@ void MainWindowHVX::CloneToolbar(std::unique_ptr<QToolBar> toolbar)
     toolbar->hide();
     toolbar->setParent(this);
     m_itemSource = std::move(toolbar); // frees the previous holder and the items it owned
-    mFlexibleToolbar = std::make_unique<FlexibleSpaceToolbar>(m_toolbar);
-    mFlexibleToolbar->Resize();
 }
 
 void MainWindowHVX::applyToolbarOf(core::StackPage &stackPage)
@@ -233,9 +230,8 @@ void MainWindowHVX::closeEvent(QCloseEvent *event)
 void MainWindowHVX::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    if (!mFlexibleToolbar)
+    if (!m_built)
         return; // still being built
-    mFlexibleToolbar->Resize();
     // Our own sizing for a page (now, or confirmed later by the window system) is not a live
     // resize by the user.
     if (event->size() == m_expectedSize)

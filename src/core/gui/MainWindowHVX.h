@@ -4,7 +4,6 @@
 // for the run. Closing it asks the application to quit through the handler the application sets.
 // GUI thread only.
 
-#include "controls/FlexibleSpaceToolbar.h"
 #include "core/gui/PageStack.h"
 
 #include <QMainWindow>
@@ -75,7 +74,7 @@ private:
     QWidget *m_content;
     controls::AnchorLayout *m_pages; // the content area's layout: the separator and the pages
     std::unique_ptr<QToolBar> m_itemSource;
-    std::unique_ptr<FlexibleSpaceToolbar> mFlexibleToolbar;
+    bool m_built = false; // the constructor has run; resizes before that are its own
     core::PageStack m_stack;
     core::LiveResizeRepaint m_repaint;
     QSize m_expectedSize;
