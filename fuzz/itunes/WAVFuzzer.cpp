@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the WAVE reader: it may keep no more frames than the bytes can hold
 // and must never read outside them.
 
-#include "itunes/WAV.h"
+#include "itunes/fingerprint/WAV.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 
 #include "Fixtures.h"
 
-#include "itunes/WAV.h"
+#include "itunes/fingerprint/WAV.h"
 #include "itunes/iTunesClass.h"
 #include "itunes/iTunesSpecialFolder.h"
 #include "support/TestFiles.h"

@@ -1,7 +1,7 @@
 // The WAVE reader over a table of images: sample widths, the extensible layout, odd chunks,
 // data that runs to the end of the image and data cut short.
 
-#include "itunes/WAV.h"
+#include "itunes/fingerprint/WAV.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "itunes/WAV.h"
+#include "itunes/fingerprint/WAV.h"
 
 #include "platform/Text.h"
 

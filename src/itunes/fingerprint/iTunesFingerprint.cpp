@@ -1,7 +1,7 @@
 // The audio fingerprint of a library track: nine half-second excerpts around the middle of the
 // song, decoded by FFmpeg's libraries, transformed by FFTW, reduced to band bits.
 
-#include "itunes/WAV.h"
+#include "itunes/fingerprint/WAV.h"
 #include "itunes/iTunesClass.h"
 
 extern "C" {
