@@ -204,7 +204,10 @@ fs::path hiddenName(const FolderItem &destination)
     thread_local std::mt19937 generator{std::random_device{}()};
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, ".%08x.part", static_cast<std::uint32_t>(generator()));
-    return folderOf(destination) / ("." + temporaryStem(destination.name()) + suffix);
+    std::string name = "."; // built piece by piece: gcc 12 misreads "." + std::string&& (-Wrestrict)
+    name += temporaryStem(destination.name());
+    name += suffix;
+    return folderOf(destination) / name;
 }
 
 // Unnamed files are linked in through /proc/self/fd, which a container may not have.
