@@ -3,6 +3,7 @@
 #include "app/MenuBar1.h"
 #include "app/ProgramIcon.h"
 #include "core/AppHelper.h"
+#include "device/DeviceDetection.h"
 #include "device/iPhoneConnectionListener.h"
 #include "itunes/ScriptHost.h"
 #include "itunes/iTunesClass.h"
@@ -59,6 +60,7 @@ void App::OpenBefore()
 void App::Close()
 {
     iPhoneConnectionListener::Shutdown();
+    m_devices.reset();
 }
 
 std::string App::readiTunesVersion()
@@ -97,7 +99,9 @@ void App::Event_OpenMainWindow()
 
 pages::PageSettings App::pageSettings() const
 {
-    return {CompanyUrl, DisplayCompanyUrl()};
+    if (!m_devices)
+        m_devices = std::make_shared<DeviceDetection>(context().volumeSources);
+    return {CompanyUrl, DisplayCompanyUrl(), m_devices};
 }
 
 HelperWindowHVX *App::makeSelectDevicePage()

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+class DeviceDetection;
+
 namespace itunes {
 class iTunesClass;
 }
@@ -46,6 +48,9 @@ protected:
 
 private:
     std::string m_iTunesVersion;
+    // The run's detection of mounted iPods over the context's volume sources, shared by every
+    // device page; made with the first of them.
+    mutable std::shared_ptr<DeviceDetection> m_devices;
 };
 
 // The application object as the program's own class.

@@ -4,7 +4,8 @@ namespace core {
 
 AppContext AppContext::load()
 {
-    return {currentAppIdentity(), platform::Settings::instance()};
+    const platform::Settings &settings = platform::Settings::instance();
+    return {currentAppIdentity(), settings, platform::VolumeMonitor::Options::fromSettings(settings)};
 }
 
 } // namespace core

@@ -6,12 +6,16 @@
 
 #include "core/AppIdentity.h"
 #include "platform/Settings.h"
+#include "platform/VolumeMonitor.h"
 
 namespace core {
 
 struct AppContext {
     AppIdentity identity;
     platform::Settings settings;
+    // Where mounted iPods are looked for: the system's removable mounts and the "Volumes"
+    // folders. A test names its own folders and leaves the system's mount table out.
+    platform::VolumeMonitor::Options volumeSources;
 
     // The program's identity and the process's settings as they stand now.
     static AppContext load();

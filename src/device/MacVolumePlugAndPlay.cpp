@@ -9,12 +9,6 @@ MacVolumePlugAndPlay::~MacVolumePlugAndPlay()
     StopWatching();
 }
 
-MacVolumePlugAndPlay &MacVolumePlugAndPlay::Shared()
-{
-    static MacVolumePlugAndPlay hub(platform::VolumeMonitor::Options::fromEnvironment());
-    return hub;
-}
-
 void MacVolumePlugAndPlay::AddObserver(std::shared_ptr<core::IObserver> observer, const std::string &eventName)
 {
     if (!mSubject)

@@ -24,10 +24,6 @@ public:
     MacVolumePlugAndPlay(const MacVolumePlugAndPlay &) = delete;
     MacVolumePlugAndPlay &operator=(const MacVolumePlugAndPlay &) = delete;
 
-    // The program's one hub, over the system's removable mounts and the "Volumes" setting. Lives
-    // until StopWatching at shut-down or the end of the process.
-    static MacVolumePlugAndPlay &Shared();
-
     void AddObserver(std::shared_ptr<core::IObserver> observer, const std::string &eventName);
     // A mount or an unmount as the volume monitor reports it.
     void Event_GotNotification(const platform::VolumeEvent &event);

@@ -199,16 +199,6 @@ platform::Result<void> StandardFileSystem::CopyFileFromDevice(const std::string 
     return temp.commit(control.replace == CopyControl::Replace::Replace);
 }
 
-std::vector<std::unique_ptr<DeviceFileSystem>> StandardFileSystem::GetAllDevices()
-{
-    std::vector<std::unique_ptr<DeviceFileSystem>> devices;
-    for (const platform::Volume &volume :
-         platform::VolumeMonitor::scan(platform::VolumeMonitor::Options::fromEnvironment()))
-        if (auto device = GetDeviceByDrive(FolderItem(volume.root)))
-            devices.push_back(std::move(device));
-    return devices;
-}
-
 std::unique_ptr<StandardFileSystem> StandardFileSystem::GetDeviceByDrive(const FolderItem &volume) const
 {
     if (!IsiPodVolume(volume))

@@ -25,7 +25,6 @@ public:
     // the read elsewhere. Progress is told after every kBlockSize block.
     platform::Result<void> CopyFileFromDevice(const std::string &devicePath, const platform::FolderItem &destination,
                                               const CopyControl &control) const override;
-    std::vector<std::unique_ptr<DeviceFileSystem>> GetAllDevices() override;
     platform::Result<bool> FileExists(const std::string &path) const override;
     platform::Result<std::uint64_t> GetFileLength(const std::string &path) const override;
     std::string DeviceName() const override;

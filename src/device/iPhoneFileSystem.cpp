@@ -25,19 +25,6 @@ platform::Result<void> iPhoneFileSystem::CopyFileFromDevice(const std::string &d
                                       control.replace == CopyControl::Replace::Replace);
 }
 
-std::vector<std::unique_ptr<DeviceFileSystem>> iPhoneFileSystem::GetAllDevices()
-{
-    std::vector<std::unique_ptr<DeviceFileSystem>> devices;
-    for (const auto &phone : iPhoneConnectionListener::Connections()) {
-        if (!phone->IsConnected())
-            continue;
-        auto device = Clone();
-        device->_phone = phone;
-        devices.push_back(std::move(device));
-    }
-    return devices;
-}
-
 platform::Result<bool> iPhoneFileSystem::FileExists(const std::string &path) const
 {
     return _phone->ItemExists(path);

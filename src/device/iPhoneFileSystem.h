@@ -18,8 +18,6 @@ public:
     // Through a temporary file that becomes destination only when the whole file has arrived.
     platform::Result<void> CopyFileFromDevice(const std::string &devicePath, const platform::FolderItem &destination,
                                               const CopyControl &control) const override;
-    // One file system per handheld the detection has listed and connected.
-    std::vector<std::unique_ptr<DeviceFileSystem>> GetAllDevices() override;
     // True for a file or folder, false for a path the device does not know; any other failure
     // to ask is an error, so a passing fault is never taken for a missing file.
     platform::Result<bool> FileExists(const std::string &path) const override;

@@ -59,7 +59,6 @@ public:
     virtual platform::Result<void> CopyFileFromDevice(const std::string &devicePath,
                                                       const platform::FolderItem &destination,
                                                       const CopyControl &control) const = 0;
-    virtual std::vector<std::unique_ptr<DeviceFileSystem>> GetAllDevices() { return {}; }
     // Joins two path parts with exactly one separator between them.
     std::string CombinePath(const std::string &first, const std::string &second) const;
     // Whether the entry exists; false when only the last part is missing, NotFound when a folder

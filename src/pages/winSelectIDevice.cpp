@@ -6,7 +6,7 @@
 #include "controls/PageToolbar.h"
 #include "core/AppHelper.h"
 #include "core/IObserver.h"
-#include "device/MacVolumePlugAndPlay.h"
+#include "device/DeviceDetection.h"
 #include "device/StandardFileSystem.h"
 #include "device/iPhone.h"
 #include "device/iPhoneConnectionListener.h"
@@ -39,14 +39,6 @@ namespace {
 constexpr const char *kNewestiPodVersion = "1.3";
 constexpr const char *kNewestHandheldVersion = "4.3";
 
-// The one iPod listener of the run, made when the first device page opens, as the hub announces
-// the volumes already mounted only to its first observer.
-std::shared_ptr<iPodConnectionListener> &sharediPodListener()
-{
-    static std::shared_ptr<iPodConnectionListener> listener;
-    return listener;
-}
-
 } // namespace
 
 winSelectIDevice::winSelectIDevice(pages::PageSettings settings)
@@ -63,18 +55,8 @@ winSelectIDevice::~winSelectIDevice() = default; // Thread1 asks its worker to s
 
 void winSelectIDevice::Open()
 {
-    auto &listener = sharediPodListener();
-    const bool firstPage = listener == nullptr;
-    if (firstPage)
-        listener = std::make_shared<iPodConnectionListener>();
-    // The page listens before the hub is told about the listener: the hub's first registration
-    // announces every volume mounted now, and those must find the page already listening.
-    listener->AddObserver(m_observer, "Connected");
-    listener->AddObserver(m_observer, "Disconnected");
-    if (firstPage) {
-        MacVolumePlugAndPlay::Shared().AddObserver(listener, "Connected");
-        MacVolumePlugAndPlay::Shared().AddObserver(listener, "Disconnected");
-    }
+    if (m_settings.Devices)
+        m_settings.Devices->ListenForiPods(m_observer);
     iPhoneConnectionListener::Instance().AddObserver(m_observer, "Connected");
     iPhoneConnectionListener::Instance().AddObserver(m_observer, "Disconnected");
 }

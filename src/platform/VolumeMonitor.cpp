@@ -153,7 +153,7 @@ VolumeDiff diffVolumes(const std::vector<Volume> &before, const std::vector<Volu
     return diff;
 }
 
-VolumeMonitor::Options VolumeMonitor::Options::fromEnvironment()
+VolumeMonitor::Options VolumeMonitor::Options::fromSettings(const Settings &settings)
 {
     Options options;
     options.mountInfo = "/proc/self/mountinfo";
@@ -162,7 +162,7 @@ VolumeMonitor::Options VolumeMonitor::Options::fromEnvironment()
         options.removableRoots = {fs::path("/media") / user, fs::path("/run/media") / user};
     // Mounts an fstab line puts directly under /media or /mnt are the user's too.
     options.removableRoots.insert(options.removableRoots.end(), {"/media", "/mnt", "/Volumes"});
-    for (const std::string &folder : text::split(Settings::instance().text("Volumes"), ":"))
+    for (const std::string &folder : text::split(settings.text("Volumes"), ":"))
         if (!folder.empty())
             options.volumeFolders.emplace_back(folder);
     return options;

@@ -28,6 +28,8 @@
 
 namespace platform {
 
+class Settings;
+
 struct VolumeEvent {
     enum class Kind { Mounted, Unmounted };
     Kind kind;
@@ -58,7 +60,7 @@ public:
         std::vector<std::filesystem::path> removableRoots; // a mount directly inside one counts
         std::vector<std::filesystem::path> volumeFolders;  // each child folder is a volume
         // /proc/self/mountinfo, the user's removable-media folders and the "Volumes" setting.
-        static Options fromEnvironment();
+        static Options fromSettings(const Settings &settings);
     };
     using Listener = std::function<void(const VolumeEvent &)>;
 

@@ -32,9 +32,7 @@ struct VolumesFolder {
     {
         fs::create_directories(watched / "USBSTICK" / "Documents");
         addIpod("DEMO-IPOD");
-        platform::Settings::overrideForTests({{"Volumes", watched.string()}});
     }
-    ~VolumesFolder() { platform::Settings::reset(); }
     std::string addIpod(const std::string &name)
     {
         const auto written = demoipod::writeDemoIpod(dir / name);
@@ -42,10 +40,11 @@ struct VolumesFolder {
         fs::rename(dir / name, watched / name);
         return (watched / name).string();
     }
-    // The sources the program uses, without the host's own mounts.
-    static platform::VolumeMonitor::Options sources()
+    // The sources the program reads from its "Volumes" setting, without the host's own mounts.
+    platform::VolumeMonitor::Options sources() const
     {
-        auto options = platform::VolumeMonitor::Options::fromEnvironment();
+        auto options = platform::VolumeMonitor::Options::fromSettings(
+            platform::Settings::load("", {{"VELISTRA_VOLUMES", watched.string()}}));
         options.mountInfo.clear();
         return options;
     }
@@ -69,7 +68,7 @@ TEST(Detection, AnnouncesIpodsAsTheyComeAndGo)
 {
     VolumesFolder folder;
     const std::string demo = (folder.watched / "DEMO-IPOD").string();
-    MacVolumePlugAndPlay hub(VolumesFolder::sources());
+    MacVolumePlugAndPlay hub(folder.sources());
     // The first observer hears every volume mounted now; the listener passes on the iPod only.
     const Page selection(hub);
     const auto &page = selection.page;
@@ -97,7 +96,7 @@ TEST(Detection, AnnouncesIpodsAsTheyComeAndGo)
 TEST(Detection, SecondArrivalOfAKnownVolumeIsNotAnnouncedAgain)
 {
     VolumesFolder folder;
-    MacVolumePlugAndPlay hub(VolumesFolder::sources());
+    MacVolumePlugAndPlay hub(folder.sources());
     const Page selection(hub);
     const auto &page = selection.page;
     const auto &listener = selection.listener;

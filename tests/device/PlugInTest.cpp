@@ -7,6 +7,7 @@
 #include "devicedb/TrackList.h"
 
 #include "demoipod/DemoIpod.h"
+#include "platform/Settings.h"
 #include "support/ScratchVolume.h"
 #include "support/TestFiles.h"
 
@@ -38,7 +39,7 @@ struct Heard : core::IObserver {
 TEST(PlugIn, Fat32IpodIsHeardOpenedAndHeardToGo)
 {
     // The system's removable mounts only: no "Volumes" folders.
-    auto sources = platform::VolumeMonitor::Options::fromEnvironment();
+    auto sources = platform::VolumeMonitor::Options::fromSettings(platform::Settings::load("", {}));
     sources.volumeFolders.clear();
     if (sources.removableRoots.empty() || sources.removableRoots.front().parent_path() != "/media")
         GTEST_SKIP() << "no user name here, so no /media/<user> where removable media appear";

@@ -10,6 +10,7 @@
 #include "core/gui/MainWindowHVX.h"
 #include "core/gui/MainWindowHVXToolbar.h"
 #include "demoipod/DemoIpod.h"
+#include "device/DeviceDetection.h"
 #include "device/SimulatedHandhelds.h"
 #include "device/iPhoneConnectionListener.h"
 #include "itunes/ProcessManager.h"
@@ -75,9 +76,17 @@ void useFoldersBelow(const support::TempDir &dir)
     setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
 }
 
-winSelectIDevice *showDevicePage()
+// The device page over the test's own volume folder (none: no mounted iPods at all); the
+// machine's real mounts never show.
+winSelectIDevice *showDevicePage(const fs::path &volumes = {})
 {
-    auto *page = new winSelectIDevice(pages::PageSettings{"http://www.example.com", "example.com"});
+    pages::PageSettings settings{"http://www.example.com", "example.com", nullptr};
+    if (!volumes.empty()) {
+        platform::VolumeMonitor::Options sources;
+        sources.volumeFolders = {volumes};
+        settings.Devices = std::make_shared<DeviceDetection>(sources);
+    }
+    auto *page = new winSelectIDevice(settings);
     page->Show(true);
     return page;
 }
@@ -104,10 +113,9 @@ TEST(MainRoad, FromPlugInToCopiedFiles)
     const fs::path volumes = dir / "volumes";
     fs::create_directories(volumes);
     ASSERT_TRUE(demoipod::writeDemoIpod(volumes / "DEMO-IPOD").ok());
-    setenv("VELISTRA_VOLUMES", volumes.c_str(), 1);
     useFoldersBelow(dir);
 
-    winSelectIDevice *page = showDevicePage();
+    winSelectIDevice *page = showDevicePage(volumes);
     auto &window = MainWindowHVX::instance();
     EXPECT_EQ(window.contentArea()->size(), QSize(326, 381));
 
@@ -246,14 +254,13 @@ TEST(MainRoad, ImportToITunesFillsTheStandInLibrary)
     support::TempDir dir;
     const fs::path volumes = dir / "volumes";
     ASSERT_TRUE(demoipod::writeDemoIpod(volumes / "DEMO-IPOD").ok());
-    setenv("VELISTRA_VOLUMES", volumes.c_str(), 1);
     useFoldersBelow(dir);
     // As the program does at start: the stand-in answers for iTunes, in the user's own folders.
     auto standIn = std::make_shared<itunes_host::StandInHost>();
     itunes::installScriptHost(standIn);
     ASSERT_FALSE(standIn->isRunning());
 
-    winSelectIDevice *page = showDevicePage();
+    winSelectIDevice *page = showDevicePage(volumes);
     ASSERT_TRUE(support::waitUntil([&] { return page->Listbox1->DeviceCount() == 1; }));
     ASSERT_TRUE(openDevice(page, 1));
     ASSERT_NE(top<winAdvancedOrBasic>(), nullptr);
@@ -326,12 +333,7 @@ TEST(ModePage, EveryLabelShowsItsWholeText)
 // The device page over the simulated handheld backend, with no iPod mounted.
 class DevicePageWithHandhelds : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::filesystem::create_directories(dir / "volumes");
-        setenv("VELISTRA_VOLUMES", (dir / "volumes").c_str(), 1);
-        useFoldersBelow(dir);
-    }
+    void SetUp() override { useFoldersBelow(dir); }
     void TearDown() override { iPhoneConnectionListener::Shutdown(); }
 
     QString shownMessage() const

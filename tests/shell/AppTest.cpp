@@ -72,7 +72,7 @@ core::AppContext contextWith(bool service)
     std::map<std::string, std::string> environment;
     if (service)
         environment["VELISTRA_SERVER_URL"] = "http://127.0.0.1:9/";
-    return {core::AppIdentity{}, platform::Settings::load("", environment)};
+    return {core::AppIdentity{}, platform::Settings::load("", environment), {}};
 }
 
 class TestApp : public App {
