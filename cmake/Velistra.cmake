@@ -1,22 +1,31 @@
 # Helpers every subsystem folder uses, so flags and test settings live in one place.
 
+option(VELISTRA_WERROR "Fail the build on a compiler warning" OFF)
+
+# The house's flags, carried by one interface target that every target of the project links
+# (velistra_finish_targets() below hands it to each, so a new target needs nothing).
+add_library(velistra_flags INTERFACE)
+target_compile_options(velistra_flags INTERFACE
+  -Wall -Wextra -Wno-unused-parameter -Wnon-virtual-dtor -Woverloaded-virtual
+  # Readable stacks for the unhandled-error road: keep frame pointers and export symbols.
+  -fno-omit-frame-pointer)
+target_link_options(velistra_flags INTERFACE -rdynamic)
+if(VELISTRA_WERROR)
+  target_compile_options(velistra_flags INTERFACE -Werror)
+endif()
 if(VELISTRA_SANITIZE OR VELISTRA_FUZZ)
   # Checked builds optimise lightly, whatever the build type: the fuzzers try 5 to 15 times as
   # many inputs and CPU-bound tests run about twice as fast as at -O0; reports keep their lines.
-  add_compile_options(-O1 -g)
+  target_compile_options(velistra_flags INTERFACE -O1 -g)
 endif()
 if(VELISTRA_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+  target_compile_options(velistra_flags INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=undefined)
+  target_link_options(velistra_flags INTERFACE -fsanitize=address,undefined)
 endif()
 if(VELISTRA_FUZZ)
   # Coverage for every library, so the fuzzers see inside the parsers they drive.
-  add_compile_options(-fsanitize=fuzzer-no-link)
+  target_compile_options(velistra_flags INTERFACE -fsanitize=fuzzer-no-link)
 endif()
-add_compile_options(-Wall -Wextra -Wno-unused-parameter)
-# Readable stacks for the unhandled-error road: keep frame pointers and export symbols.
-add_compile_options(-fno-omit-frame-pointer)
-add_link_options(-rdynamic)
 
 # velistra_library(NAME SOURCES ... [LINK ...] [PRIVATE_LINK ...]): one static library per
 # subsystem. LINK names what the library's headers include (its users compile against it too);
@@ -28,11 +37,16 @@ function(velistra_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LINK} PRIVATE ${ARG_PRIVATE_LINK})
 endfunction()
 
-# velistra_test(NAME SOURCES ... [LINK ...] [EVENTLOOP] [GUI]): a GoogleTest program registered
-# with CTest. Plain tests create no application object; EVENTLOOP tests get a QCoreApplication
-# (for queued calls and sockets), GUI tests a QApplication on the offscreen platform.
+# velistra_test(NAME SOURCES ... [LINK ...] [EVENTLOOP] [GUI] [SHARDS n] [FRESH_PROCESS case ...]
+#               [RESOURCE_LOCK name ...]): a GoogleTest program registered with CTest. Plain tests
+# create no application object; EVENTLOOP tests get a QCoreApplication (for queued calls and
+# sockets), GUI tests a QApplication on the offscreen platform.
+# The program runs once for all its cases (SHARDS splits a long one into that many processes
+# run side by side); each case named in FRESH_PROCESS ("Suite.Case", wildcards allowed) runs in a
+# process of its own instead, for a case that needs one (a process-wide first use it tests).
+# RESOURCE_LOCK names what the program must not share with another at the same time.
 function(velistra_test name)
-  cmake_parse_arguments(ARG "GUI;EVENTLOOP" "" "SOURCES;LINK" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;EVENTLOOP" "SHARDS" "SOURCES;LINK;FRESH_PROCESS;RESOURCE_LOCK" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gmock GTest::gtest)
   if(ARG_GUI)
@@ -45,10 +59,44 @@ function(velistra_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     VELISTRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VELISTRA_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-               TIMEOUT 300)
+  velistra_register_tests(${name} SHARDS ${ARG_SHARDS} FRESH_PROCESS ${ARG_FRESH_PROCESS}
+                          RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+endfunction()
+
+# velistra_register_tests(TARGET [SHARDS n] [FRESH_PROCESS case ...] [RESOURCE_LOCK name ...]):
+# the CTest entries of a GoogleTest program, as velistra_test describes them.
+function(velistra_register_tests name)
+  cmake_parse_arguments(ARG "" "SHARDS" "FRESH_PROCESS;RESOURCE_LOCK" ${ARGN})
+  if(NOT ARG_SHARDS)
+    set(ARG_SHARDS 1)
+  endif()
+  set(_filter)
+  if(ARG_FRESH_PROCESS)
+    list(JOIN ARG_FRESH_PROCESS ":" _fresh)
+    set(_filter "--gtest_filter=-${_fresh}")
+  endif()
+  set(_tests)
+  math(EXPR _last "${ARG_SHARDS} - 1")
+  foreach(_shard RANGE ${_last})
+    set(_test ${name})
+    set(_environment QT_QPA_PLATFORM=offscreen)
+    if(ARG_SHARDS GREATER 1)
+      set(_test ${name}/${_shard})
+      list(APPEND _environment GTEST_TOTAL_SHARDS=${ARG_SHARDS} GTEST_SHARD_INDEX=${_shard})
+    endif()
+    add_test(NAME ${_test} COMMAND ${name} ${_filter})
+    set_tests_properties(${_test} PROPERTIES ENVIRONMENT "${_environment}")
+    list(APPEND _tests ${_test})
+  endforeach()
+  foreach(_case IN LISTS ARG_FRESH_PROCESS)
+    add_test(NAME ${name}:${_case} COMMAND ${name} --gtest_filter=${_case})
+    set_tests_properties(${name}:${_case} PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+    list(APPEND _tests ${name}:${_case})
+  endforeach()
+  set_tests_properties(${_tests} PROPERTIES TIMEOUT 600)
+  if(ARG_RESOURCE_LOCK)
+    set_tests_properties(${_tests} PROPERTIES RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
+  endif()
 endfunction()
 
 # velistra_fuzzer(NAME SOURCE [LINK ...]): a libFuzzer target, built only with VELISTRA_FUZZ.
@@ -73,6 +121,25 @@ endfunction()
 # velistra_enable_moc(TARGET): run Qt's moc for TARGET's sources and the headers beside them.
 function(velistra_enable_moc target)
   set_target_properties(${target} PROPERTIES AUTOMOC ON)
+endfunction()
+
+# velistra_finish_targets(): the house's flags for every compiled target of the project, and
+# velistra_moc_where_needed(). Called once at the end of the top CMakeLists.txt.
+function(velistra_finish_targets)
+  set(_dirs ${PROJECT_SOURCE_DIR})
+  while(_dirs)
+    list(POP_FRONT _dirs _dir)
+    get_property(_subdirs DIRECTORY ${_dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND _dirs ${_subdirs})
+    get_property(_targets DIRECTORY ${_dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(_target IN LISTS _targets)
+      get_target_property(_type ${_target} TYPE)
+      if(_type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+        target_link_libraries(${_target} PRIVATE velistra_flags)
+      endif()
+    endforeach()
+  endwhile()
+  velistra_moc_where_needed()
 endfunction()
 
 # velistra_moc_where_needed(): velistra_enable_moc() for every target in the project with a source,
@@ -115,4 +182,3 @@ function(velistra_moc_where_needed)
   endwhile()
 endfunction()
 
-include(GoogleTest)

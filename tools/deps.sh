@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev ccache
+  build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev ccache
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   libpugixml-dev libplist-dev libzip-dev nettle-dev zlib1g-dev
   libimobiledevice-dev libusbmuxd-dev
