@@ -5,6 +5,7 @@
 #include "platform/FolderItem.h"
 #include "platform/Result.h"
 
+#include <cstdint>
 #include <string>
 
 class Track;
@@ -26,5 +27,8 @@ public:
     // failed import is an error, and the local copy is left where it is.
     virtual platform::Result<platform::FolderItem> ImportFile(const platform::FolderItem &file, const Track &track,
                                                               LocalCopy localCopy) = 0;
-    virtual void FinishImport() = 0;
+    // Ends the run's import: what iTunes was given is made lasting (iTunes may hold a change in
+    // memory for a while before it writes its library). Answers how many of the run's imports
+    // (files WrittenByThisRun that ImportFile took) iTunes could not keep after all.
+    virtual std::int32_t FinishImport() = 0;
 };

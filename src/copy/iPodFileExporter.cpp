@@ -84,12 +84,14 @@ std::shared_ptr<iPodFileExporterResult> iPodFileExporter::PerformCopy(const Fold
     _deviceFolders.reset();
 
     if (importer) {
+        // The summary of an import counts what iTunes holds, whether or not its handlers could
+        // be reached at all.
+        _result->FilesImportedToiTunes = true;
         try {
-            const bool imported = importer->CanImport();
-            importer->FinishImport();
-            _result->FilesImportedToiTunes = imported;
+            _result->OnImportsLost(importer->FinishImport());
         } catch (const std::exception &error) {
             qCWarning(lcCopy) << "cannot finish the import:" << error.what();
+            _result->OnImportsLost(_result->ImportedTrackCount());
         }
     }
     DeleteEmptyFolders();
@@ -178,6 +180,7 @@ void iPodFileExporter::HandleTrack(const std::shared_ptr<Track> &track, IITunesI
                 return;
             }
             location = imported.value();
+            _result->OnTrackImported();
         }
         _copiedTracks[track.get()] = location;
     } catch (const std::exception &error) {

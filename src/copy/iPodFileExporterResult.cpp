@@ -1,19 +1,36 @@
 #include "copy/iPodFileExporterResult.h"
 
+#include <algorithm>
+
 void iPodFileExporterResult::OnTrackCopied(const Track &track, const platform::FolderItem &file)
 {
     _tracksCopied[&track] = file;
     ++_nbrFilesCopied;
 }
 
+void iPodFileExporterResult::OnImportsLost(std::int32_t count)
+{
+    count = std::clamp(count, 0, _nbrFilesImported);
+    _nbrFilesImported -= count;
+    _nbrFilesFailed += count;
+}
+
+std::int32_t iPodFileExporterResult::CopiesNotImported() const
+{
+    return FilesImportedToiTunes ? std::max(0, _nbrFilesCopied - _nbrFilesImported) : _nbrFilesCopied;
+}
+
 std::string iPodFileExporterResult::ToString() const
 {
+    // An import counts only what iTunes holds: a file copied on the way whose import failed is
+    // not imported, and a run that imported nothing must never read "Imported".
     const std::string verb = FilesImportedToiTunes ? "Imported" : "Copied";
+    const std::int32_t done = FilesImportedToiTunes ? _nbrFilesImported : _nbrFilesCopied;
     std::string line;
-    if (_nbrFilesCopied == 0)
+    if (done == 0)
         line = "No files were " + std::string(FilesImportedToiTunes ? "imported" : "copied");
     else
-        line = verb + " " + std::to_string(_nbrFilesCopied) + (_nbrFilesCopied == 1 ? " file" : " files");
+        line = verb + " " + std::to_string(done) + (done == 1 ? " file" : " files");
     // A run where every track failed must not read like a run that had nothing to do.
     if (_nbrFilesFailed == 1)
         line += " with 1 error";

@@ -16,25 +16,37 @@ class iPodFileExporterResult {
 public:
     using TrackFiles = std::map<const Track *, platform::FolderItem>;
 
+    // True for a run that imported into iTunes: the summary then counts the files iTunes holds,
+    // not the files copied on the way.
     bool FilesImportedToiTunes = false;
 
     // The track's file was written; a second report for the same track replaces its file and
     // still counts.
     void OnTrackCopied(const Track &track, const platform::FolderItem &file);
     void OnTrackNotCopied() { ++_nbrFilesFailed; }
+    // iTunes took a file this run copied.
+    void OnTrackImported() { ++_nbrFilesImported; }
+    // iTunes could not keep `count` of the files it took (its library could not be written):
+    // they were not imported after all, and each one is an error.
+    void OnImportsLost(std::int32_t count);
 
     // The live map, not a copy.
     TrackFiles &TracksCopied() { return _tracksCopied; }
     const TrackFiles &TracksCopied() const { return _tracksCopied; }
     std::int32_t CopiedTrackCount() const { return _nbrFilesCopied; }
     std::int32_t FailedCopyTrackCount() const { return _nbrFilesFailed; }
+    std::int32_t ImportedTrackCount() const { return _nbrFilesImported; }
+    // Files this run copied that lie on disk without iTunes holding them: every copy of a copy to
+    // the hard drive, and the copies of an import that did not get into iTunes.
+    std::int32_t CopiesNotImported() const;
 
     // "Copied 1 file", "Imported 7 files with 3 errors", "No files were copied", and, when
-    // nothing was copied but tracks failed, "No files were copied with 2 errors".
+    // nothing was copied (or imported) but tracks failed, "No files were imported with 2 errors".
     std::string ToString() const;
 
 private:
     std::int32_t _nbrFilesFailed = 0;
     TrackFiles _tracksCopied;
     std::int32_t _nbrFilesCopied = 0;
+    std::int32_t _nbrFilesImported = 0;
 };

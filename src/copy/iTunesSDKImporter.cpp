@@ -78,7 +78,8 @@ Result<FolderItem> iTunesSDKImporter::ImportFile(const FolderItem &file, const T
     return location.value();
 }
 
-void iTunesSDKImporter::FinishImport()
+std::int32_t iTunesSDKImporter::FinishImport()
 {
     scripts::Close();
+    return 0; // every handler has written the library already
 }

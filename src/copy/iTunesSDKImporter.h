@@ -15,7 +15,7 @@ public:
     void SetActivePlaylist(const std::string &name) override;
     platform::Result<platform::FolderItem> ImportFile(const platform::FolderItem &file, const Track &track,
                                                       LocalCopy localCopy) override;
-    void FinishImport() override;
+    std::int32_t FinishImport() override;
 
     const std::string &ActivePlaylistPersistentID() const { return _playlistPersistentID; }
 

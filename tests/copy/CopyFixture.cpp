@@ -160,9 +160,10 @@ platform::Result<FolderItem> RecordingImporter::ImportFile(const FolderItem &fil
     return file;
 }
 
-void RecordingImporter::FinishImport()
+std::int32_t RecordingImporter::FinishImport()
 {
     calls.push_back({"finish", {}});
+    return lostAtFinish;
 }
 
 int RecordingImporter::count(const std::string &what) const

@@ -92,10 +92,11 @@ public:
     void SetActivePlaylist(const std::string &name) override;
     platform::Result<platform::FolderItem> ImportFile(const platform::FolderItem &file, const Track &track,
                                                       LocalCopy localCopy) override;
-    void FinishImport() override;
+    std::int32_t FinishImport() override;
 
     std::vector<Call> calls;
     bool throwOnImport = false;
+    std::int32_t lostAtFinish = 0; // imports iTunes could not keep, as FinishImport answers
     int count(const std::string &what) const;
 };
 

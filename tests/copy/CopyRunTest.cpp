@@ -48,6 +48,7 @@ struct RunCase {
     std::vector<FileCopyPromptAnswer> answers;
     bool promptStops = false; // the question ends with Stopped (Stop pressed, or quitting)
     Importer importer = Importer::None;
+    std::int32_t lostAtFinish = 0; // imports iTunes could not keep at the end of the run
     int stopAtProgress = 0;
     std::vector<std::int32_t> missingOnDevice;
     // What must hold afterwards.
@@ -156,14 +157,23 @@ const std::vector<RunCase> &runCases()
          .files = {},
          .progress = 2,
          .events = {"iPodFileExporter.CopyTrackError", "iPodFileExporter.CopyTrackError"}},
+        // A failed import is no import: the copies stay, and the line never reads "Imported".
         {.name = "an importer that raises counts every track copied and failed",
          .chosen = {1, 3},
          .importer = Importer::Raising,
-         .summary = "Imported 2 files with 2 errors",
+         .summary = "No files were imported with 2 errors",
          .files = {"A/", "A/B/", "A/B/One.mp3", "A/C/", "A/C/Three.mp3"},
          .progress = 2,
          .imports = {"One.mp3:W", "Three.mp3:W"},
          .events = {"iPodFileExporter.PerformTracksCopyError", "iPodFileExporter.PerformTracksCopyError"}},
+        {.name = "imports iTunes cannot keep at the end are errors",
+         .chosen = {1, 2, 3},
+         .importer = Importer::Recording,
+         .lostAtFinish = 2,
+         .summary = "Imported 1 file with 2 errors",
+         .files = {"A/", "A/B/", "A/B/One.mp3", "A/B/Two.mp3", "A/C/", "A/C/Three.mp3"},
+         .progress = 3,
+         .imports = {"One.mp3:W", "Two.mp3:W", "Three.mp3:W"}},
         {.name = "iTunes keeping its own copy removes the local copies and the destination",
          .chosen = {1, 3},
          .playlists = {{1, 3}, {3}},
@@ -224,6 +234,7 @@ TEST_P(CopyRun, EndsAsTheCaseSays)
 
     RecordingImporter recording;
     recording.throwOnImport = c.importer == Importer::Raising;
+    recording.lostAtFinish = c.lostAtFinish;
     auto host = std::make_shared<fixtures::FakeScriptHost>();
     std::unique_ptr<iTunesSDKImporter> sdk;
     IITunesImporter *importer = nullptr;

@@ -150,36 +150,46 @@ TEST(DefaultDestination, IsTheFirstFreeVelistraFolder)
     EXPECT_FALSE(Path::ReturnUniqueVelistraFolder(FolderItem(music / "missing")).ok());
 }
 
+// An import counts what iTunes holds, never the files copied on the way: twenty copies whose
+// import failed read as nothing imported, with their errors.
 TEST(Summary, CountsCopiedFilesAndErrors)
 {
     TestDevice device({{1, "T", "A", "B", ":iPod_Control:Music:F00:T1.mp3", "x"}}, {});
     const Track &track = *device.track(1);
     const struct {
-        int copied, failed;
-        bool imported;
+        int copied, imported, lost, failed;
+        bool isImport;
         const char *line;
+        int notImported; // copies on disk that iTunes does not hold
     } cases[] = {
-        {0, 0, false, "No files were copied"},
-        {0, 0, true, "No files were imported"},
-        {0, 1, false, "No files were copied with 1 error"},
-        {0, 3, true, "No files were imported with 3 errors"},
-        {1, 0, false, "Copied 1 file"},
-        {1, 0, true, "Imported 1 file"},
-        {2, 0, false, "Copied 2 files"},
-        {1, 1, true, "Imported 1 file with 1 error"},
-        {7, 1, false, "Copied 7 files with 1 error"},
-        {7, 3, true, "Imported 7 files with 3 errors"},
-        {1234, 0, false, "Copied 1234 files"},
+        {0, 0, 0, 0, false, "No files were copied", 0},
+        {0, 0, 0, 0, true, "No files were imported", 0},
+        {0, 0, 0, 1, false, "No files were copied with 1 error", 0},
+        {0, 0, 0, 3, true, "No files were imported with 3 errors", 0},
+        {1, 0, 0, 0, false, "Copied 1 file", 1},
+        {1, 1, 0, 0, true, "Imported 1 file", 0},
+        {2, 0, 0, 0, false, "Copied 2 files", 2},
+        {2, 1, 0, 1, true, "Imported 1 file with 1 error", 1},
+        {7, 0, 0, 1, false, "Copied 7 files with 1 error", 7},
+        {10, 7, 0, 3, true, "Imported 7 files with 3 errors", 3},
+        {1234, 0, 0, 0, false, "Copied 1234 files", 1234},
+        {20, 0, 0, 20, true, "No files were imported with 20 errors", 20},
+        {20, 20, 20, 0, true, "No files were imported with 20 errors", 20},
+        {3, 3, 1, 0, true, "Imported 2 files with 1 error", 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line);
         iPodFileExporterResult result;
         for (int i = 0; i < c.copied; ++i)
             result.OnTrackCopied(track, FolderItem(fs::path("/f") / std::to_string(i)));
+        for (int i = 0; i < c.imported; ++i)
+            result.OnTrackImported();
+        result.OnImportsLost(c.lost);
         for (int i = 0; i < c.failed; ++i)
             result.OnTrackNotCopied();
-        result.FilesImportedToiTunes = c.imported;
+        result.FilesImportedToiTunes = c.isImport;
         EXPECT_EQ(result.ToString(), c.line);
+        EXPECT_EQ(result.CopiesNotImported(), c.notImported);
     }
     iPodFileExporterResult twice;
     auto &live = twice.TracksCopied();

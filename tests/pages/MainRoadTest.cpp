@@ -25,6 +25,7 @@
 #include "pages/winNotCompatible.h"
 #include "pages/winSelectIDevice.h"
 #include "platform/Settings.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestFiles.h"
 
 #include <QAction>
@@ -308,6 +309,48 @@ TEST(MainRoad, ImportToITunesFillsTheStandInLibrary)
 
     itunes::iTunesAppScripts::Close();
     itunes::installScriptHost(nullptr);
+}
+
+// An import whose library cannot be written (a full disk) never reads "Imported": nothing was
+// imported, every track is an error, the library stays as it was, and the copies left on disk
+// can be shown.
+TEST(MainRoad, AnImportTheLibraryCannotKeepSaysNothingWasImported)
+{
+    support::TempDir dir;
+    const fs::path volumes = dir / "volumes";
+    ASSERT_TRUE(demoipod::writeDemoIpod(volumes / "DEMO-IPOD").ok());
+    useFoldersBelow(dir);
+    // A library larger than the disk lets any file grow during the import.
+    const fs::path library = dir / "Music" / "iTunes" / "iTunes Library.xml";
+    support::writeFile(library, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                                "\t<key>Application Version</key><string>10.2</string>\n"
+                                "\t<key>Padding</key><string>" +
+                                    std::string(2 << 20, 'x') + "</string>\n</dict>\n</plist>\n");
+    const std::string before = support::readFile(library);
+    auto standIn = std::make_shared<itunes_host::StandInHost>();
+    itunes::installScriptHost(standIn);
+
+    winSelectIDevice *page = showDevicePage(volumes);
+    ASSERT_TRUE(support::waitUntil([&] { return page->Listbox1->DeviceCount() == 1; }));
+    ASSERT_TRUE(openDevice(page, 1));
+    top<winAdvancedOrBasic>()->PictureButton1->click();
+    ASSERT_NE(top<winBasic>(), nullptr);
+    OpenITunesAnswerer answerer;
+    {
+        support::FileSizeLimit fullDisk(1 << 20); // the demo's files are all far smaller
+        item("tbriTunes")->trigger();
+        ASSERT_TRUE(
+            support::waitUntil([&] { return top<ExporterFinishedForm>() != nullptr; }, std::chrono::seconds(60)));
+    }
+    const std::size_t tracks = demoipod::demoContents().tracks.size();
+    EXPECT_EQ(top<ExporterFinishedForm>()->txtProgress->Text(),
+              QString("No files were imported with %1 errors").arg(tracks));
+    ASSERT_NE(item("tbrShow"), nullptr) << "the copies are on disk";
+    EXPECT_EQ(filesBelow(dir / "Music" / "Velistra 1"), tracks);
+    itunes::iTunesAppScripts::Close();
+    itunes::installScriptHost(nullptr);
+    standIn.reset();
+    EXPECT_EQ(support::readFile(library), before);
 }
 
 // The mode page's texts are whole in the desktop's own font, none cut at an edge.

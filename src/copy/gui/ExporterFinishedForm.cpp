@@ -12,8 +12,9 @@
 #include <QUrl>
 
 ExporterFinishedForm::ExporterFinishedForm(QString summary, platform::FolderItem destination,
-                                           std::shared_ptr<IITunesImporter> importer)
-    : _destination(std::move(destination)), _finalMessage(std::move(summary)), _importer(std::move(importer))
+                                           std::shared_ptr<IITunesImporter> importer, bool copiesNotImported)
+    : _destination(std::move(destination)), _finalMessage(std::move(summary)), _importer(std::move(importer)),
+      _copiesNotImported(copiesNotImported)
 {
     setObjectName(QStringLiteral("ExporterFinishedForm"));
     auto *layout = new controls::AnchorLayout(this, QSize(kWidth, kHeight));
@@ -36,8 +37,9 @@ std::unique_ptr<QToolBar> ExporterFinishedForm::Toolbar()
     controls::PageToolbar toolbar;
     toolbar.AddButton(QStringLiteral("tbrBack"), QStringLiteral("Back"), QStringLiteral("leftarrow"));
     toolbar.AddFlexibleSpace(QStringLiteral("ToolItem2"));
-    // An import leaves the files where iTunes keeps them; there is nothing of ours to show.
-    if (!_importer)
+    // A good import leaves the files where iTunes keeps them, with nothing of ours to show; the
+    // copies of an import that failed are the user's to find.
+    if (!_importer || _copiesNotImported)
         toolbar.AddButton(QStringLiteral("tbrShow"), QStringLiteral("Show Copied Files"), QStringLiteral("folder"));
     return toolbar.Take();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The last page of a run: the run's summary line, "Back" to the page the copy was started from
-// and, after a copy to the hard drive, "Show Copied Files", which opens the destination in the
-// desktop's file manager. GUI thread only.
+// and, after a copy to the hard drive or an import that left copies iTunes does not hold, "Show
+// Copied Files", which opens the destination in the desktop's file manager. GUI thread only.
 
 #include "core/gui/HelperWindowHVX.h"
 #include "platform/FolderItem.h"
@@ -16,7 +16,10 @@ class ExporterFinishedForm : public HelperWindowHVX {
 public:
     static constexpr int kWidth = 443, kHeight = 156;
 
-    ExporterFinishedForm(QString summary, platform::FolderItem destination, std::shared_ptr<IITunesImporter> importer);
+    // copiesNotImported: files of an import run that lie in the destination without iTunes
+    // holding them (its add failed, or its library could not be written).
+    ExporterFinishedForm(QString summary, platform::FolderItem destination, std::shared_ptr<IITunesImporter> importer,
+                         bool copiesNotImported);
 
     // Shows the summary and pushes the page (kept).
     void Show();
@@ -30,4 +33,5 @@ private:
     platform::FolderItem _destination;
     QString _finalMessage;
     std::shared_ptr<IITunesImporter> _importer;
+    bool _copiesNotImported = false;
 };

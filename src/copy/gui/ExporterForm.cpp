@@ -129,6 +129,8 @@ void ExporterForm::Completed(const std::string &)
 
 void ExporterForm::ShowExportFinishedForm(std::shared_ptr<iPodFileExporterResult> result)
 {
-    (new ExporterFinishedForm(QString::fromStdString(result->ToString()), _destination, _importer))->Show();
+    (new ExporterFinishedForm(QString::fromStdString(result->ToString()), _destination, _importer,
+                              result->CopiesNotImported() > 0))
+        ->Show();
     emit Finished();
 }
