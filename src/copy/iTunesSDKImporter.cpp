@@ -26,7 +26,7 @@ bool isOtherRegularFile(const FolderItem &location, const FolderItem &local)
 
 } // namespace
 
-iTunesSDKImporter::iTunesSDKImporter()
+iTunesSDKImporter::iTunesSDKImporter() : _lastSave(platform::now())
 {
     if (auto compiled = scripts::Precompile(); !compiled)
         qCWarning(lcCopy) << "cannot compile the iTunes handlers:" << compiled.error().describe().c_str();
@@ -68,6 +68,11 @@ Result<FolderItem> iTunesSDKImporter::ImportFile(const FolderItem &file, const T
     if (auto counted = scripts::SetPlayedCount(id, track.PlayCount()); !counted)
         return counted.error();
 
+    if (localCopy == LocalCopy::WrittenByThisRun)
+        ++_unsavedImports;
+    if (platform::now() - _lastSave >= kSaveInterval)
+        SaveLibrary(); // a failed write leaves the imports for the next one
+
     auto location = scripts::ReturnFilePath(id);
     if (!location || !isOtherRegularFile(location.value(), file))
         return file;
@@ -78,8 +83,27 @@ Result<FolderItem> iTunesSDKImporter::ImportFile(const FolderItem &file, const T
     return location.value();
 }
 
+bool iTunesSDKImporter::SaveLibrary()
+{
+    _lastSave = platform::now();
+    if (auto saved = scripts::SaveLibrary(); !saved) {
+        qCWarning(lcCopy) << "iTunes cannot write its library:" << saved.error().describe().c_str();
+        return false;
+    }
+    _unsavedImports = 0;
+    return true;
+}
+
 std::int32_t iTunesSDKImporter::FinishImport()
 {
+    // What the last write could not keep is reported as not imported, and so iTunes must not
+    // write it later either.
+    std::int32_t lost = 0;
+    if (!SaveLibrary()) {
+        lost = _unsavedImports;
+        scripts::DiscardUnsavedChanges();
+    }
+    _unsavedImports = 0;
     scripts::Close();
-    return 0; // every handler has written the library already
+    return lost;
 }

@@ -30,6 +30,13 @@ public:
     virtual platform::Result<std::shared_ptr<CompiledScript>> Compile(const std::string &text) = 0;
     // Starts the application (or brings it to the front when it already runs).
     virtual platform::Result<void> Launch(const platform::FolderItem &application) = 0;
+    // Makes every change the handlers have made so far lasting: iTunes holds its library in
+    // memory and writes it now and then. An error means the library file lacks those changes;
+    // the host keeps them for its next write. A host that writes as it goes has nothing to do.
+    virtual platform::Result<void> SaveLibrary() { return {}; }
+    // Forgets the changes no write has kept, so that the library is again what its file holds:
+    // an import reported as failed because its write failed must not turn up in it later.
+    virtual void DiscardUnsavedChanges() {}
 };
 
 // The process-wide host; null until one is installed.

@@ -160,6 +160,20 @@ void Close()
     mScripts.reset();
 }
 
+Result<void> SaveLibrary()
+{
+    const auto host = scriptHost();
+    if (!host)
+        return platform::makeError(Error::Code::Unavailable, "no script host for iTunes");
+    return host->SaveLibrary();
+}
+
+void DiscardUnsavedChanges()
+{
+    if (const auto host = scriptHost())
+        host->DiscardUnsavedChanges();
+}
+
 Result<std::string> AddFileToLibrary(const FolderItem &file)
 {
     if (file.isNull())

@@ -21,6 +21,10 @@ platform::Result<void> Precompile();
 bool IsPrecompiled();
 // Releases the compiled library; the next operation compiles afresh.
 void Close();
+// Has the host write what the handlers changed (ScriptHost::SaveLibrary).
+platform::Result<void> SaveLibrary();
+// Has the host forget what no write kept (ScriptHost::DiscardUnsavedChanges).
+void DiscardUnsavedChanges();
 
 // "importtrack" with the file's absolute path: the new track's persistent ID.
 platform::Result<std::string> AddFileToLibrary(const platform::FolderItem &file);

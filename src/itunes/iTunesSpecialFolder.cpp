@@ -23,13 +23,24 @@ const char *const kLibraryNames[] = {"iTunes Library.xml", "iTunes Music Library
 
 std::optional<FolderItem> libraryIn(const FolderItem &folder)
 {
+    namespace fs = std::filesystem;
     for (const char *name : kLibraryNames) {
         const FolderItem candidate = folder.child(name);
-        // Only a file can be a library: reading a FIFO or a device of that name would block
-        // start-up or never end.
+        if (candidate.isNull())
+            continue;
+        // A library kept on another disk is often reached through a link the user made: the
+        // file it leads to is the library, read and written in its place (replacing the link
+        // with a file would cut the user's library in two). Only a file can be a library:
+        // reading a FIFO or a device of that name would block start-up or never end.
         std::error_code ec;
-        if (!candidate.isNull() && std::filesystem::is_regular_file(candidate.path(), ec))
-            return candidate;
+        fs::path path = candidate.path();
+        if (fs::is_symlink(fs::symlink_status(path, ec))) {
+            path = fs::canonical(path, ec);
+            if (ec)
+                continue;
+        }
+        if (fs::is_regular_file(fs::symlink_status(path, ec)))
+            return FolderItem(path);
     }
     return std::nullopt;
 }

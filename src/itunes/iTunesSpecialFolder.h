@@ -31,8 +31,9 @@ constexpr std::uint64_t PrefsCeilingBytes = 4 * 1024 * 1024;
 platform::FolderItem Prefs(const iTunesFolders &folders = iTunesFolders::system());
 
 // The library file: the folder named by the preferences' alias, else the Music folder's
-// "iTunes", each tried with "iTunes Library.xml" and then "iTunes Music Library.xml". The
-// preferences file is only read, never rewritten. NotFound means there is no library, an
+// "iTunes", each tried with "iTunes Library.xml" and then "iTunes Music Library.xml"; only a
+// regular file counts, and a link to one gives the file it leads to. The preferences file is
+// only read, never rewritten. NotFound means there is no library, an
 // ordinary state. Nothing here throws.
 platform::Result<platform::FolderItem> MusicLibraryMac(const iTunesFolders &folders = iTunesFolders::system());
 platform::Result<platform::FolderItem> MusicLibrary(const iTunesFolders &folders = iTunesFolders::system());

@@ -52,6 +52,25 @@ Result<std::string> done(const Result<void> &result)
 
 StandInHost::StandInHost(itunes::iTunesFolders folders) : m_folders(std::move(folders)) {}
 
+StandInHost::~StandInHost()
+{
+    if (!m_library || !m_library->hasUnsavedChanges())
+        return;
+    if (auto saved = m_library->save(); !saved)
+        qCWarning(lcITunes) << "stand-in: library changes not written:" << saved.error().describe().c_str();
+}
+
+Result<void> StandInHost::SaveLibrary()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_library)
+        return {};
+    auto saved = m_library->save();
+    if (!saved)
+        qCWarning(lcITunes) << "stand-in: cannot write the library:" << saved.error().describe().c_str();
+    return saved;
+}
+
 Result<std::shared_ptr<itunes::CompiledScript>> StandInHost::Compile(const std::string &text)
 {
     auto handlers = compileHandlers(text);
@@ -90,8 +109,17 @@ FolderItem StandInHost::libraryFile() const
     return found ? found.value() : itunes::iTunesSpecialFolder::DefaultLibrary(m_folders);
 }
 
+void StandInHost::DiscardUnsavedChanges()
+{
+    std::lock_guard lock(m_mutex);
+    m_library.reset(); // the next handler reads the file
+}
+
 Result<StandInLibrary *> StandInHost::library()
 {
+    // What another program wrote while nothing of ours waited to be written is read afresh.
+    if (m_library && m_library->isStale())
+        m_library.reset();
     if (!m_library) {
         auto found = itunes::iTunesSpecialFolder::MusicLibrary(m_folders);
         const FolderItem file = found ? found.value() : itunes::iTunesSpecialFolder::DefaultLibrary(m_folders);
@@ -106,11 +134,10 @@ Result<StandInLibrary *> StandInHost::library()
 Result<std::string> StandInHost::run(const std::string &handler, const std::vector<std::string> &parameters)
 {
     std::lock_guard lock(m_mutex);
+    // A handler that fails changes nothing, so the changes of those before it stay.
     auto result = runLocked(handler, parameters);
-    if (!result) {
+    if (!result)
         qCWarning(lcITunes) << "stand-in handler" << handler.c_str() << "failed:" << result.error().describe().c_str();
-        m_library.reset(); // the next handler starts again from what the file holds
-    }
     return result;
 }
 
@@ -121,6 +148,10 @@ Result<std::string> StandInHost::runLocked(const std::string &handler, const std
     if (handler == "killprocess") {
         if (!text::equalsIgnoreCase(p[0], kProcessName))
             return platform::makeError(Error::Code::Refused, "the stand-in quits only iTunes", p[0]);
+        // iTunes writes its library as it quits; one it cannot write keeps it running.
+        if (m_library && m_library->hasUnsavedChanges())
+            if (auto saved = m_library->save(); !saved)
+                return saved.error();
         m_running = false;
         return std::string();
     }

@@ -1,8 +1,10 @@
 #pragma once
 // The stand-in for iTunes on Linux: a ScriptHost that "compiles" the handler libraries the
 // program sends and runs their handlers against a library file in iTunes' own layout (found
-// where iTunes would keep it, else made in Music/iTunes). It counts as running once launched.
-// Safe from any thread: one lock serialises every handler. Create it with make_shared.
+// where iTunes would keep it, else made in Music/iTunes). Like iTunes it keeps the library in
+// memory and writes it when asked (SaveLibrary, at the end of an import and now and then during
+// a long one), when it quits and when it goes; what no write kept is forgotten when asked. It counts as running once
+// launched. Safe from any thread: one lock serialises every handler. Create it with make_shared.
 
 #include "itunes/ScriptHost.h"
 #include "itunes/iTunesSpecialFolder.h"
@@ -17,10 +19,14 @@ namespace itunes_host {
 class StandInHost : public itunes::ScriptHost, public std::enable_shared_from_this<StandInHost> {
 public:
     explicit StandInHost(itunes::iTunesFolders folders = itunes::iTunesFolders::system());
+    // Writes what is not written yet; a failure is logged.
+    ~StandInHost() override;
 
     platform::Result<std::shared_ptr<itunes::CompiledScript>> Compile(const std::string &text) override;
     // Opens "iTunes.app" only: makes the library when there is none and counts as running.
     platform::Result<void> Launch(const platform::FolderItem &application) override;
+    platform::Result<void> SaveLibrary() override;
+    void DiscardUnsavedChanges() override;
 
     bool isRunning() const;
     // The library file the stand-in keeps (whether or not it exists yet).

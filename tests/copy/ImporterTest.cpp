@@ -6,6 +6,7 @@
 #include "CopyFixture.h"
 
 #include "FakeScriptHost.h"
+#include "Fixtures.h"
 #include "copy/iPodFileExporter.h"
 #include "copy/iTunesSDKImporter.h"
 #include "demoipod/DemoIpod.h"
@@ -17,7 +18,9 @@
 #include "itunes/iTunesClass.h"
 #include "itunes/iTunesSpecialFolder.h"
 #include "itunes_host/StandInHost.h"
+#include "platform/Clock.h"
 #include "platform/Settings.h"
+#include "support/FileSizeLimit.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -50,6 +53,12 @@ protected:
         itunes::iTunesAppScripts::Close();
         itunes::installScriptHost(nullptr);
     }
+    iTunesSDKImporter &runImporter()
+    {
+        if (!m_importer)
+            m_importer = std::make_unique<iTunesSDKImporter>();
+        return *m_importer;
+    }
     std::vector<std::string> handlers()
     {
         std::vector<std::string> out;
@@ -65,6 +74,7 @@ protected:
     support::TempDir dir;
     fs::path local = dir / "out" / "T.mp3";
     fs::path elsewhere = dir / "iTunes" / "T.mp3";
+    std::unique_ptr<iTunesSDKImporter> m_importer;
 };
 
 TEST_F(WithFakeiTunes, SendsRatingAndPlayCountForTheNewTrack)
@@ -163,6 +173,43 @@ TEST_F(WithFakeiTunes, ImportsAgainAfterFinishing)
     importer.FinishImport();
     EXPECT_FALSE(importer.CanImport());
     EXPECT_FALSE(importer.ImportFile(FolderItem(local), *device.track(1), LocalCopy::WrittenByThisRun).ok());
+}
+
+// iTunes writes its library at the end of the run and every interval during a long one; an
+// import iTunes took counts as kept only once a write succeeded after it.
+TEST_F(WithFakeiTunes, SavesTheLibraryAtTheEndAndEveryInterval)
+{
+    host->answers.emplace("importtrack", std::string("ID"));
+    platform::TimePoint clock = platform::now();
+    platform::setClockForTests([&] { return clock; });
+    struct RestoreClock {
+        ~RestoreClock() { platform::setClockForTests({}); }
+    } restore;
+    const auto import = [&] {
+        return runImporter().ImportFile(FolderItem(local), *device.track(1), LocalCopy::WrittenByThisRun).ok();
+    };
+
+    ASSERT_TRUE(import());
+    ASSERT_TRUE(import());
+    EXPECT_EQ(host->saves, 0) << "within the interval nothing is written";
+    clock += iTunesSDKImporter::kSaveInterval;
+    ASSERT_TRUE(import());
+    EXPECT_EQ(host->saves, 1);
+    ASSERT_TRUE(runImporter().ImportFile(FolderItem(local), *device.track(2), LocalCopy::KeepAlways).ok());
+
+    host->failSave = true; // a failed write keeps the imports for the next one
+    clock += iTunesSDKImporter::kSaveInterval;
+    ASSERT_TRUE(import());
+    EXPECT_EQ(host->saves, 2);
+    ASSERT_TRUE(import());
+    EXPECT_EQ(runImporter().FinishImport(), 2) << "two imports since the last good write; a re-add is none";
+    EXPECT_EQ(host->saves, 3);
+    EXPECT_EQ(host->discards, 1) << "what is reported lost must not be written later";
+
+    host->failSave = false;
+    ASSERT_TRUE(import());
+    EXPECT_EQ(runImporter().FinishImport(), 0);
+    EXPECT_EQ(host->saves, 4);
 }
 
 QJsonObject readWithPlistlib(const fs::path &file)
@@ -268,6 +315,51 @@ TEST(ImportToStandIn, LibraryHoldsEveryTrackAndPlaylist)
     EXPECT_EQ(persistent.size(), tracks.size());
     for (const std::string &id : persistent)
         EXPECT_NE((*ours)->tracksSection().find(id), std::string_view::npos) << id;
+}
+
+// A library that cannot be written imports nothing, and the run says so: no "Imported", every
+// track an error, the copies left on disk for the user, the library as it was.
+TEST(ImportToStandIn, ALibraryThatCannotBeWrittenImportsNothing)
+{
+    support::TempDir home;
+    const auto folders = itunes::iTunesFolders::underHome(FolderItem(home.path()));
+    const fs::path library = itunes::iTunesSpecialFolder::DefaultLibrary(folders).path();
+    // Larger than any file the run may write, as a full disk would have it.
+    const std::string padding(64 * 1024, 'x');
+    support::writeFile(
+        library, fixtures::libraryText(fixtures::standardHeader(), "\t\t<key>1</key>\n\t\t<dict>\n"
+                                                                   "\t\t\t<key>Track ID</key><integer>1</integer>\n"
+                                                                   "\t\t\t<key>Name</key><string>" +
+                                                                       padding + "</string>\n\t\t</dict>\n"));
+    const std::string before = support::readFile(library);
+    auto host = std::make_shared<itunes_host::StandInHost>(folders);
+    itunes::installScriptHost(host);
+    itunes::iTunesAppScripts::Close();
+    ASSERT_TRUE(host->Launch(itunes::iTunesSpecialFolder::iTunesApplication(folders)).ok());
+
+    TestDevice device{{{1, "T", "A", "B", ":iPod_Control:Music:F00:T1.mp3", "one", 1, 60, 7},
+                       {2, "U", "A", "B", ":iPod_Control:Music:F00:T2.mp3", "two", 1, 80, 2}},
+                      {}};
+    const fs::path destination = home / "Music" / "Velistra 1";
+    fs::create_directories(destination);
+    iPodFileExporter exporter(device.device);
+    exporter.SetTracksToCopy(device.tracks({1, 2}));
+    std::shared_ptr<iPodFileExporterResult> result;
+    {
+        iTunesSDKImporter importer;
+        support::FileSizeLimit full(16 * 1024);
+        result = exporter.PerformCopy(FolderItem(destination), "[Artist]:[Album]:[Title]", &importer,
+                                      FilenameCollisionBehavior::Rename);
+    }
+    itunes::iTunesAppScripts::Close();
+    itunes::installScriptHost(nullptr);
+    host.reset(); // gone without the limit, it must have nothing left to write
+
+    EXPECT_EQ(result->ToString(), "No files were imported with 2 errors");
+    EXPECT_EQ(result->CopiesNotImported(), 2);
+    EXPECT_EQ(support::readFile(destination / "A" / "B" / "T.mp3"), "one");
+    EXPECT_EQ(support::readFile(destination / "A" / "B" / "U.mp3"), "two");
+    EXPECT_EQ(support::readFile(library), before);
 }
 
 } // namespace

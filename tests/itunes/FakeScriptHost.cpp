@@ -36,6 +36,21 @@ platform::Result<void> FakeScriptHost::Launch(const platform::FolderItem &)
     return {};
 }
 
+platform::Result<void> FakeScriptHost::SaveLibrary()
+{
+    std::lock_guard lock(mutex);
+    ++saves;
+    if (failSave)
+        return platform::makeError(platform::Error::Code::Io, "disk full");
+    return {};
+}
+
+void FakeScriptHost::DiscardUnsavedChanges()
+{
+    std::lock_guard lock(mutex);
+    ++discards;
+}
+
 platform::Result<std::string> FakeScriptHost::answer(const std::string &handler,
                                                      const std::vector<std::string> &parameters)
 {

@@ -19,6 +19,8 @@ public:
 
     platform::Result<std::shared_ptr<itunes::CompiledScript>> Compile(const std::string &text) override;
     platform::Result<void> Launch(const platform::FolderItem &application) override;
+    platform::Result<void> SaveLibrary() override;
+    void DiscardUnsavedChanges() override;
 
     platform::Result<std::string> answer(const std::string &handler, const std::vector<std::string> &parameters);
 
@@ -27,6 +29,9 @@ public:
     int launches = 0;
     bool failCompile = false;
     bool failLaunch = false;
+    int saves = 0;
+    int discards = 0;
+    bool failSave = false;
     std::vector<std::string> compiledTexts;
     std::vector<Call> calls;
     std::map<std::string, platform::Result<std::string>> answers; // by handler; "" when absent

@@ -115,6 +115,7 @@ TEST(LibraryRead, StandInLibraryReadsAsPlistlibReadsIt)
     ASSERT_TRUE(library->addTrackToPlaylist(ids[1], playlist.value()).ok());
     ASSERT_TRUE(library->addTrackToPlaylist(ids[0], playlist.value()).ok());
     ASSERT_TRUE(library->setRating(ids[2], "80").ok());
+    ASSERT_TRUE(library->save().ok());
 
     expectSameAsPlistlib(file.path());
     auto read = iTunesClass::openFile(file, true, true, true);

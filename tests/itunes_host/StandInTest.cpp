@@ -17,6 +17,10 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <map>
+
 using namespace itunes;
 using itunes_host::StandInHost;
 using platform::FolderItem;
@@ -174,6 +178,7 @@ TEST_F(StandIn, ImportRoadShowsInTheLibrary)
     const auto back = iTunesAppScripts::ReturnFilePath(b.value());
     ASSERT_TRUE(back.ok()) << back.error().describe();
     EXPECT_EQ(back->path(), second);
+    ASSERT_TRUE(iTunesAppScripts::SaveLibrary().ok());
 
     const QJsonObject read = readWithPlistlib(library());
     EXPECT_EQ(read["Application Version"].toString(), "10.2");
@@ -217,6 +222,7 @@ TEST_F(StandIn, RefusesBadRequests)
     ASSERT_TRUE(host->Launch(iTunesSpecialFolder::iTunesApplication(folders())).ok());
     const auto id = iTunesAppScripts::AddFileToLibrary(FolderItem(song("a.mp3")));
     ASSERT_TRUE(id.ok());
+    ASSERT_TRUE(iTunesAppScripts::SaveLibrary().ok());
     const auto before = support::readFile(library());
 
     EXPECT_FALSE(iTunesAppScripts::AddFileToLibrary(FolderItem(home / "Copies/missing.mp3")).ok());
@@ -238,6 +244,7 @@ TEST_F(StandIn, RefusesBadRequests)
     auto script = host->Compile(iTunesAppScripts::HandlerLibrary());
     ASSERT_TRUE(script.ok());
     EXPECT_FALSE(script.value()->ExecuteEvent("setrating", {id.value(), "80abc"}).ok());
+    ASSERT_TRUE(iTunesAppScripts::SaveLibrary().ok()) << "nothing changed, nothing to write";
     EXPECT_EQ(support::readFile(library()), before);
 }
 
@@ -262,6 +269,7 @@ TEST_F(StandIn, KeepsWhatTheLibraryHad)
                                              "\t\t\t<key>Playlist ID</key><integer>9</integer>\n\t\t</dict>\n"));
     const auto id = iTunesAppScripts::AddFileToLibrary(FolderItem(song("new.mp3")));
     ASSERT_TRUE(id.ok()) << id.error().describe();
+    ASSERT_TRUE(iTunesAppScripts::SaveLibrary().ok());
 
     const QJsonObject read = readWithPlistlib(library());
     EXPECT_EQ(read["Library Persistent ID"].toString(), "2E4F6A1B3C5D7E90");
@@ -293,6 +301,189 @@ TEST_F(StandIn, UpdatesTheLibraryTheAliasNames)
     support::writeFile(iTunesSpecialFolder::Prefs(folders()).path(),
                        fixtures::preferences(fixtures::aliasRecord(alias), true));
     ASSERT_TRUE(iTunesAppScripts::AddFileToLibrary(FolderItem(song("a.mp3"))).ok());
+    ASSERT_TRUE(iTunesAppScripts::SaveLibrary().ok());
     EXPECT_EQ(readWithPlistlib(elsewhere / "iTunes Music Library.xml")["Tracks"].toObject().size(), 1);
     EXPECT_FALSE(std::filesystem::exists(library()));
+}
+
+namespace {
+
+struct Stamp {
+    ino_t inode = 0;
+    std::int64_t mtime = 0;
+    friend bool operator==(const Stamp &, const Stamp &) = default;
+};
+
+Stamp stampOf(const std::filesystem::path &file)
+{
+    struct stat st {};
+    EXPECT_EQ(::lstat(file.c_str(), &st), 0) << file;
+    return {st.st_ino, st.st_mtim.tv_sec * 1000000000ll + st.st_mtim.tv_nsec};
+}
+
+void runAnotherProgram(const std::filesystem::path &library, const char *how, const std::string &persistentId,
+                       const std::filesystem::path &song)
+{
+    QProcess python;
+    python.start(VELISTRA_PYTHON, {VELISTRA_SOURCE_DIR "/tests/itunes_host/another_program.py",
+                                   QString::fromStdString(library.string()), how, QString::fromStdString(persistentId),
+                                   QString::fromStdString(iTunesSpecialFolder::FileURLFromPath(song))});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+}
+
+// How many tracks of the library live in each file.
+std::map<std::string, int> tracksPerFile(const QJsonObject &library)
+{
+    std::map<std::string, int> files;
+    const QJsonObject tracks = library["Tracks"].toObject();
+    for (const QString &key : tracks.keys())
+        ++files[iTunesSpecialFolder::GetFolderItemFromFileURL(
+                    tracks[key].toObject()["Location"].toString().toStdString())
+                    .path()
+                    .filename()
+                    .string()];
+    return files;
+}
+
+} // namespace
+
+// The handlers change the library in memory; the file is written once, when the stand-in is
+// asked to, and not again while nothing changed.
+TEST_F(StandIn, WritesTheLibraryOnlyWhenSaved)
+{
+    ASSERT_TRUE(host->Launch(iTunesSpecialFolder::iTunesApplication(folders())).ok());
+    const Stamp launched = stampOf(library());
+    const std::string before = support::readFile(library());
+
+    const auto list = iTunesAppScripts::CreatePlaylist("Road Trip");
+    ASSERT_TRUE(list.ok());
+    std::vector<std::string> ids;
+    for (const char *name : {"a.mp3", "b.mp3", "c.mp3"}) {
+        const auto id = iTunesAppScripts::AddFileToPlaylist(FolderItem(song(name)), list.value());
+        ASSERT_TRUE(id.ok()) << id.error().describe();
+        ASSERT_TRUE(iTunesAppScripts::SetRating(id.value(), 60).ok());
+        ASSERT_TRUE(iTunesAppScripts::SetPlayedCount(id.value(), 3).ok());
+        ASSERT_TRUE(iTunesAppScripts::ReturnFilePath(id.value()).ok());
+        ids.push_back(id.value());
+    }
+    EXPECT_EQ(stampOf(library()), launched) << "no handler writes the file";
+    EXPECT_EQ(support::readFile(library()), before);
+
+    ASSERT_TRUE(iTunesAppScripts::SaveLibrary().ok());
+    const Stamp saved = stampOf(library());
+    EXPECT_NE(saved, launched);
+    const QJsonObject read = readWithPlistlib(library());
+    EXPECT_EQ(tracksPerFile(read), (std::map<std::string, int>{{"a.mp3", 1}, {"b.mp3", 1}, {"c.mp3", 1}}));
+    for (const std::string &id : ids) {
+        EXPECT_EQ(trackById(read, id)["Rating"].toInt(), 60);
+        EXPECT_EQ(trackById(read, id)["Play Count"].toInt(), 3);
+    }
+    EXPECT_EQ(playlistById(read, list.value())["Playlist Items"].toArray().size(), 3);
+
+    ASSERT_TRUE(iTunesAppScripts::SaveLibrary().ok());
+    EXPECT_EQ(stampOf(library()), saved) << "nothing new to write";
+    EXPECT_TRUE(leftovers(library().parent_path()).empty());
+}
+
+// A library keeps its permission bits; a new one gets those of any new file (0666 less the
+// umask).
+TEST_F(StandIn, KeepsTheLibrarysMode)
+{
+    for (const mode_t mode : {0644, 0640, 0664, 0600}) {
+        SCOPED_TRACE(mode);
+        support::writeFile(library(), fixtures::libraryText(fixtures::standardHeader()));
+        ASSERT_EQ(::chmod(library().c_str(), mode), 0);
+        installScriptHost(std::make_shared<StandInHost>(folders()));
+        iTunesAppScripts::Close();
+        ASSERT_TRUE(iTunesAppScripts::AddFileToLibrary(FolderItem(song("a.mp3"))).ok());
+        ASSERT_TRUE(iTunesAppScripts::SaveLibrary().ok());
+        EXPECT_EQ(std::filesystem::status(library()).permissions(), static_cast<std::filesystem::perms>(mode));
+        EXPECT_EQ(readWithPlistlib(library())["Tracks"].toObject().size(), 1);
+    }
+
+    std::filesystem::remove(library());
+    const mode_t old = ::umask(027);
+    auto fresh = std::make_shared<StandInHost>(folders());
+    const bool launched = fresh->Launch(iTunesSpecialFolder::iTunesApplication(folders())).ok();
+    ::umask(old);
+    ASSERT_TRUE(launched);
+    EXPECT_EQ(std::filesystem::status(library()).permissions(), static_cast<std::filesystem::perms>(0640));
+}
+
+// A library on another disk reached through a link the user made: the file it leads to is
+// read and written, the link stays. A link that leads nowhere is never replaced.
+TEST_F(StandIn, FollowsALinkToTheLibrary)
+{
+    const auto target = home / "Other Disk" / "iTunes Library.xml";
+    support::writeFile(target, fixtures::libraryText(fixtures::standardHeader("10.1")));
+    ASSERT_EQ(::chmod(target.c_str(), 0644), 0);
+    std::filesystem::create_directories(library().parent_path());
+    std::filesystem::create_symlink(target, library());
+
+    auto startUp = iTunesClass::open(true, false, false, folders());
+    ASSERT_TRUE(startUp.ok()) << startUp.error().describe();
+    EXPECT_EQ((*startUp)->ApplicationVersion, "10.1");
+
+    const auto id = iTunesAppScripts::AddFileToLibrary(FolderItem(song("a.mp3")));
+    ASSERT_TRUE(id.ok()) << id.error().describe();
+    ASSERT_TRUE(iTunesAppScripts::SaveLibrary().ok());
+    EXPECT_TRUE(std::filesystem::is_symlink(library()));
+    EXPECT_EQ(std::filesystem::read_symlink(library()), target);
+    EXPECT_EQ(trackById(readWithPlistlib(target), id.value())["Name"].toString(), "a");
+    EXPECT_EQ(std::filesystem::status(target).permissions(), static_cast<std::filesystem::perms>(0644));
+    EXPECT_TRUE(leftovers(library().parent_path()).empty());
+
+    std::filesystem::remove(target);
+    iTunesAppScripts::Close();
+    auto fresh = std::make_shared<StandInHost>(folders());
+    installScriptHost(fresh);
+    EXPECT_FALSE(fresh->Launch(iTunesSpecialFolder::iTunesApplication(folders())).ok());
+    EXPECT_TRUE(std::filesystem::is_symlink(library()));
+    EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+// Another program that writes the library during an import keeps what it wrote: the stand-in
+// reads the file again and applies its own changes to it, whether that program rewrote the file
+// in place or renamed a new one over it. Between imports a change is read before the next
+// handler.
+TEST_F(StandIn, KeepsAnotherProgramsWrites)
+{
+    for (const char *how : {"in-place", "renamed"}) {
+        SCOPED_TRACE(how);
+        std::filesystem::remove_all(home / "Music");
+        installScriptHost(std::make_shared<StandInHost>(folders()));
+        iTunesAppScripts::Close();
+        auto standIn = std::dynamic_pointer_cast<StandInHost>(scriptHost());
+        ASSERT_TRUE(standIn->Launch(iTunesSpecialFolder::iTunesApplication(folders())).ok());
+
+        const auto a = iTunesAppScripts::AddFileToLibrary(FolderItem(song("a.mp3")));
+        ASSERT_TRUE(a.ok());
+        ASSERT_TRUE(iTunesAppScripts::SaveLibrary().ok());
+        const auto list = iTunesAppScripts::CreatePlaylist("Mine");
+        const auto b = iTunesAppScripts::AddFileToPlaylist(FolderItem(song("b.mp3")), list.value());
+        ASSERT_TRUE(b.ok());
+        runAnotherProgram(library(), how, "0000000000THEIRS", song("theirs.mp3"));
+        // Theirs holds a file we import too: it stays one track, under either persistent ID.
+        runAnotherProgram(library(), how, "00000000000SHARE", song("shared.mp3"));
+        const auto shared = iTunesAppScripts::AddFileToLibrary(FolderItem(song("shared.mp3")));
+        ASSERT_TRUE(shared.ok());
+        ASSERT_TRUE(iTunesAppScripts::SetRating(b.value(), 80).ok());
+        ASSERT_TRUE(iTunesAppScripts::SaveLibrary().ok());
+
+        QJsonObject read = readWithPlistlib(library());
+        EXPECT_EQ(tracksPerFile(read),
+                  (std::map<std::string, int>{{"a.mp3", 1}, {"b.mp3", 1}, {"shared.mp3", 1}, {"theirs.mp3", 1}}));
+        EXPECT_EQ(trackById(read, "0000000000THEIRS")["Name"].toString(), "Theirs");
+        EXPECT_EQ(trackById(read, b.value())["Rating"].toInt(), 80);
+        EXPECT_EQ(playlistById(read, list.value())["Playlist Items"].toArray()[0].toObject()["Track ID"].toInt(),
+                  trackById(read, b.value())["Track ID"].toInt());
+        EXPECT_TRUE(iTunesAppScripts::ReturnFilePath(shared.value()).ok());
+
+        runAnotherProgram(library(), how, "00000000000LATER", song("later.mp3"));
+        const auto later = iTunesAppScripts::ReturnFilePath("00000000000LATER");
+        ASSERT_TRUE(later.ok()) << later.error().describe();
+        EXPECT_EQ(later->path(), song("later.mp3"));
+        EXPECT_TRUE(leftovers(library().parent_path()).empty());
+    }
 }
