@@ -8,6 +8,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   libpugixml-dev libplist-dev libzip-dev nettle-dev zlib1g-dev
   libimobiledevice-dev libusbmuxd-dev
+  # The device peer is checked against libimobiledevice's own clients and ifuse.
+  libimobiledevice-utils ifuse
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libfftw3-dev ffmpeg
   libgtest-dev libgmock-dev libbenchmark-dev
   libgpod-dev
