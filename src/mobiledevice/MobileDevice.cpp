@@ -398,10 +398,11 @@ Status AFCFileRefRead(AFCFileRef &file, std::byte *buffer, std::uint32_t &length
         } else {
             length = wanted;
             ret = connection.link->fileRead(file.handle, buffer, length);
-            if (ret != kSuccess || length > wanted)
-                length = 0;
+            // More than was asked for is no count to trust: the device failed, not the file ended.
             if (ret == kSuccess && length > wanted)
                 ret = kDeviceFailed;
+            if (ret != kSuccess)
+                length = 0;
         }
     }
     core::Logger::WriteLog("MobileDevice.AFCFileRefRead", false,

@@ -88,6 +88,20 @@ TEST_F(SimulatedRoot, InjectedFaultAfterSomeCalls)
     EXPECT_EQ(length, 0u);
 }
 
+// A read that claims more bytes than were asked for is the device's fault, never a quiet end of
+// the file.
+TEST_F(SimulatedRoot, OverlongReadIsADeviceFault)
+{
+    plug("DEV1", "AFCFileRefRead = overlong\n");
+    const auto afc = open("DEV1");
+    AFCFileOwner file;
+    ASSERT_EQ(AFCFileRefOpen(afc, "/Music/a.mp3", file), kSuccess);
+    std::byte buffer[4];
+    std::uint32_t length = 4;
+    EXPECT_EQ(AFCFileRefRead(*file, buffer, length), kDeviceFailed);
+    EXPECT_EQ(length, 0u);
+}
+
 // A closed connection fails every later call on it and on its files, and does not crash.
 TEST_F(SimulatedRoot, ClosedConnectionFailsItsFiles)
 {

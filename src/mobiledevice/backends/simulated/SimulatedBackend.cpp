@@ -53,8 +53,8 @@ class Faults {
 public:
     explicit Faults(fs::path file) : m_file(std::move(file)) {}
 
-    // The status this call is to return instead of doing its work, if any.
-    std::optional<Status> injected(const std::string &call)
+    // The fault this call is to show, as written (a status, or a word such as "overlong"), if any.
+    std::optional<std::string> injectedText(const std::string &call)
     {
         const auto faults = readKeyValues(m_file);
         const auto it = faults.find(call);
@@ -63,11 +63,19 @@ public:
         if (it == faults.end())
             return std::nullopt;
         const auto parts = text::split(it->second, " after ");
-        const auto status = static_cast<Status>(std::strtol(parts[0].c_str(), nullptr, 10));
         const long long after = parts.size() > 1 ? std::strtoll(parts[1].c_str(), nullptr, 10) : 0;
         if (count < after)
             return std::nullopt;
-        return status;
+        return parts[0];
+    }
+
+    // The status this call is to return instead of doing its work, if any.
+    std::optional<Status> injected(const std::string &call)
+    {
+        const auto fault = injectedText(call);
+        if (!fault)
+            return std::nullopt;
+        return static_cast<Status>(std::strtol(fault->c_str(), nullptr, 10));
     }
 
     // kSuccess, or the failure the call is to return.
@@ -186,8 +194,11 @@ public:
     {
         const std::uint32_t wanted = length;
         length = 0;
-        if (const Status fault = m_faults->check("AFCFileRefRead"))
-            return fault;
+        // "overlong": the read succeeds but claims one byte more than was asked for.
+        const auto fault = m_faults->injectedText("AFCFileRefRead");
+        const bool overlong = fault == "overlong";
+        if (fault && !overlong)
+            return static_cast<Status>(std::strtol(fault->c_str(), nullptr, 10));
         const auto it = m_files.find(handle);
         if (it == m_files.end())
             return 3000 + 7; // AFC's "invalid argument"
@@ -197,7 +208,7 @@ public:
         } while (n < 0 && errno == EINTR);
         if (n < 0)
             return kDeviceFailed;
-        length = static_cast<std::uint32_t>(n);
+        length = static_cast<std::uint32_t>(n) + (overlong ? wanted - static_cast<std::uint32_t>(n) + 1 : 0);
         return kSuccess;
     }
 

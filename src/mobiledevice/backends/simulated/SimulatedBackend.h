@@ -9,6 +9,7 @@
 //   faults.ini   per-call fault injection, read at every call: "CallName = status" fails every
 //                call of that name, "CallName = status after N" lets the first N succeed. Call names
 //                are those of MobileDevice.h (AMDeviceStartSession, AFCFileRefRead …).
+//                "AFCFileRefRead = overlong" makes a read claim one byte more than was asked for.
 //   fileinfo.ini "/path = S_IFLNK" lines: the "st_ifmt" the service reports for an existing path.
 // Symbolic links inside afc/ are reported as links and never followed out of the tree.
 
