@@ -52,6 +52,7 @@ platform::Result<void> iPhone::ConnectToDevice(const StopRequested &stop)
     _isConnecting = true;
     _connectionProblem.clear();
     _needsPairing = false;
+    _listedWithProblem = false;
     auto result = connectSteps(stop);
     if (result) {
         _isConnected = true;
@@ -75,24 +76,45 @@ platform::Result<void> iPhone::connectSteps(const StopRequested &stop)
         std::lock_guard lock(_mutex);
         _device = device;
     }
+    // Listed all the same, with the reason; the name is readable without a session, so the user
+    // can tell which device it is.
+    const auto listWithReason = [&](std::string reason) {
+        md::AMDeviceCopyValue(*device, "DeviceName", _deviceName);
+        _listedWithProblem = true;
+        _connectionProblem = std::move(reason);
+    };
+    const std::string notPairedReason =
+        "This iPhone or iPod touch is not paired with this computer. Unlock it, pair it once (for example with "
+        "\"idevicepair pair\") and plug it in again.";
+    // Paired means, as libimobiledevice has it: a pairing record for the device, validated where
+    // the device still answers a validation (before version 7), and a session that starts.
     const md::Status paired = md::AMDeviceIsPaired(*device);
     md::Status validated = md::kNotPaired;
     if (paired != 0 && paired != md::kNotAvailable)
         validated = md::AMDeviceValidatePairing(*device);
     if (validated != md::kSuccess) {
-        // The name is readable without a pairing, so the user can tell which device it is.
-        md::AMDeviceCopyValue(*device, "DeviceName", _deviceName);
-        _needsPairing = validated != md::kNotAvailable;
-        _connectionProblem = "This iPhone or iPod touch is not paired with this computer. Unlock it, pair it once "
-                             "(for example with \"idevicepair pair\") and plug it in again.";
+        if (validated != md::kNotAvailable) {
+            _needsPairing = true;
+            listWithReason(notPairedReason);
+        }
         return makeError(validated == md::kNotAvailable ? Error::Code::Unavailable : Error::Code::Refused,
                          "the device is not paired with this computer (status " +
                              std::to_string(paired == 0 ? validated : paired) + ")",
                          _deviceHandle);
     }
     // Any status but success ends the sequence: a session that did not start is no session.
-    if (const md::Status s = md::AMDeviceStartSession(*device); s != md::kSuccess)
+    if (const md::Status s = md::AMDeviceStartSession(*device); s != md::kSuccess) {
+        if (s == md::kNotPaired) {
+            // A pairing record the device no longer knows.
+            _needsPairing = true;
+            listWithReason(notPairedReason);
+            return makeError(Error::Code::Refused, "the device refused this computer's pairing", _deviceHandle);
+        }
+        if (s != md::kNotAvailable && s != md::kConnectionClosed)
+            listWithReason("This iPhone or iPod touch did not start a session with this computer (status " +
+                           std::to_string(s) + "). Unlock it, then unplug it and plug it in again.");
         return stepFailed("AMDeviceStartSession", s, _deviceHandle);
+    }
     md::AMDeviceCopyDeviceIdentifier(*device, _uuid);
     // A value the device does not give reads as "".
     md::AMDeviceCopyValue(*device, "FirmwareVersion", _firmwareVersion);

@@ -44,7 +44,8 @@ public:
 
     // The connection sequence. Fails at the first step that fails; a device that is not paired
     // with this computer fails with Error::Code::Refused and a message for the user, and its
-    // pairing is never created here. Leaves IsConnecting true on failure.
+    // pairing is never created here; one whose session does not start fails with a message too.
+    // Leaves IsConnecting true on failure.
     platform::Result<void> ConnectToDevice(const StopRequested &stop = {});
     // Closes the AFC connection (open files die with it). A second call does nothing.
     void CloseConnection();
@@ -59,6 +60,9 @@ public:
     std::string ConnectionProblem() const { return _connectionProblem; }
     // True when the last sequence found the device not paired with this computer.
     bool NeedsPairing() const { return _needsPairing; }
+    // True when the last sequence failed in a way the user can act on (not paired, no session):
+    // such a handheld is listed with ConnectionProblem as its reason.
+    bool ListedWithProblem() const { return _listedWithProblem; }
     bool IsConnecting() const { return _isConnecting.load(); }
     bool IsConnected() const { return _isConnected.load(); }
     // The AFC connection, null when not connected.
@@ -100,6 +104,7 @@ private:
     std::string _deviceName;
     std::string _connectionProblem;
     bool _needsPairing = false;
+    bool _listedWithProblem = false;
     std::atomic<bool> _isConnecting{false};
     std::atomic<bool> _isConnected{false};
 

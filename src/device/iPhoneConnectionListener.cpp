@@ -55,8 +55,9 @@ void finishArrival(std::uint64_t number, bool connected)
     const std::shared_ptr<iPhone> phone = it->phone;
     const bool left = it->left;
     s.arrivals.erase(it);
-    // A handheld that is not paired is listed too, with its reason, so the user learns what to do.
-    if (left || !(connected || phone->NeedsPairing())) {
+    // A handheld that is not paired, or whose session did not start, is listed too, with its
+    // reason, so the user learns what to do.
+    if (left || !(connected || phone->ListedWithProblem())) {
         phone->CloseConnection();
         return;
     }
@@ -166,6 +167,9 @@ void iPhoneConnectionListener::Shutdown()
     State &s = state();
     for (Arrival &arrival : s.arrivals)
         arrival.worker->requestStop();
+    // A device that never answers would hold a connection sequence (and so the end of the run)
+    // for as long as the library waits for a reply.
+    md::CancelAllRequests();
     for (Arrival &arrival : s.arrivals) {
         arrival.worker->join();
         arrival.phone->CloseConnection();

@@ -1,8 +1,9 @@
 #pragma once
 // Turns the MobileDevice stand-in's device notifications into connected iPhone objects and
 // announces them: "Connected" with the iPhone once a handheld is connected (or, not paired with
-// this computer, listed with its reason in ConnectionProblem and not connected), "Disconnected"
-// with the same iPhone when it leaves. Keeps the list of handhelds in order of arrival.
+// this computer or without a session, listed with its reason in ConnectionProblem and not
+// connected), "Disconnected" with the same iPhone when it leaves. Keeps the list of handhelds in
+// order of arrival.
 //
 // One subscription, one list and one subject for the whole program (all class-wide). Notifications
 // arrive on the backend's thread and are queued to the GUI thread; each arrival's connection
@@ -31,8 +32,10 @@ public:
     static void StopListeningForEvents();
     // The listed handhelds, in order of arrival.
     static std::vector<std::shared_ptr<iPhone>> Connections();
-    // For the end of the run: stops listening, stops the connections under way and waits for
-    // them, closes every listed handhelds' connection and empties the list. Observers are not told.
+    // For the end of the run: stops listening, cancels every device request (a device that never
+    // answers holds nothing), waits for the connections under way, closes every listed handheld's
+    // connection and empties the list. Observers are not told. The backend serves no more
+    // requests (until a test reloads it).
     static void Shutdown();
 
 private:

@@ -75,13 +75,18 @@ public:
 class Backend {
 public:
     virtual ~Backend() = default;
-    // What the user lacks when this backend cannot serve ("usbmuxd", "libimobiledevice"); empty
-    // when it can. Asked before subscribing.
+    // What the user lacks when this backend cannot serve and cannot come up by itself either
+    // ("usbmuxd Service": not installed at all); empty otherwise. Asked before subscribing.
     virtual std::string whatIsMissing() = 0;
+    // Keeps delivering arrivals and departures until unsubscribe, also across the service behind
+    // the backend starting late, stopping and starting again.
     virtual Status subscribe(NotificationCallback callback) = 0;
     // Returns only after the backend's thread has delivered its last callback.
     virtual Status unsubscribe() = 0;
     virtual Status connect(const std::string &deviceId, std::unique_ptr<DeviceLink> &device) = 0;
+    // For the end of the run: every device request under way, and every later one, fails at once,
+    // whatever a device does (one that never answers included).
+    virtual void cancelAll() {}
 };
 
 } // namespace mobiledevice

@@ -107,8 +107,9 @@ std::shared_ptr<Backend> backend()
 #else
             s.missing = "libimobiledevice";
 #endif
-        } else {
-            s.missing = "a handheld backend (the MobileDeviceBackend setting is \"" + name + "\")";
+        } else if (!text::equalsIgnoreCase(name, "none")) {
+            // Nothing the user could install: a setting to mend, not a notice.
+            core::Logger::WriteLog("MobileDevice.Backend", true, "unknown MobileDeviceBackend: " + name);
         }
     }
     return s.backend;
@@ -156,7 +157,7 @@ void HandleFree::operator()(AFCFileRef *file) const noexcept
 std::string NotAvailableMessage(const std::string &missing)
 {
     return "The Required " + missing +
-           " Is Not Available To Access The iPhone and iPod Touch.  Please Install Or Start It And Try The "
+           " Is Not Available To Access The iPhone and iPod Touch.  Please Install It And Try The "
            "Velistra Again.  If You Still Experience Problems, Please Contact Corvane Software (" +
            platform::Settings::instance().text("CompanyEmail") + ")";
 }
@@ -179,6 +180,28 @@ void ReloadBackend()
     s.noticeGiven = false;
 }
 
+void UseBackend(std::shared_ptr<Backend> backend)
+{
+    AMDeviceNotificationUnsubscribe();
+    BackendState &s = state();
+    std::lock_guard lock(s.mutex);
+    s.chosen = true;
+    s.backend = std::move(backend);
+    s.missing.clear();
+    s.noticeGiven = false;
+}
+
+void CancelAllRequests()
+{
+    std::shared_ptr<Backend> b;
+    {
+        std::lock_guard lock(state().mutex);
+        b = state().backend;
+    }
+    if (b)
+        b->cancelAll();
+}
+
 Status AMDeviceNotificationSubscribe(NotificationCallback callback)
 {
     auto b = available("AMDeviceNotificationSubscribe");
@@ -189,11 +212,10 @@ Status AMDeviceNotificationSubscribe(NotificationCallback callback)
     } else {
         missing = b->whatIsMissing();
     }
-    Status ret = kNotAvailable;
     if (!missing.empty())
         notAvailable(missing);
-    else
-        ret = b->subscribe(std::move(callback));
+    // Subscribed even then: a usbmuxd installed later in the run is followed when it starts.
+    const Status ret = b ? b->subscribe(std::move(callback)) : kNotAvailable;
     core::Logger::WriteLog("MobileDevice.AMDeviceNotificationSubscribe", false,
                            {"callback", "not logged", "unused1", 0, "unused2", 0, "unused3", 0,
                             "am_device_notification_ptr", ret == kSuccess, "ret", ret});

@@ -37,8 +37,9 @@ using AFCDirectoryOwner = std::unique_ptr<AFCDirectory, HandleFree>;
 using AFCFileOwner = std::unique_ptr<AFCFileRef, HandleFree>;
 
 // --- Device notifications -----------------------------------------------------------------------
-// Subscribes the one callback of the run; it is called on the backend's thread. When no backend
-// can serve, the not-available notice is given (once per run) and -1 returned.
+// Subscribes the one callback of the run; it is called on the backend's thread. A service that is
+// not running yet is waited for. When what the backend needs is not installed at all, the
+// not-available notice is given (once per run); -1 when there is no backend (none chosen).
 Status AMDeviceNotificationSubscribe(NotificationCallback callback);
 // Ends the subscription; 0 at once when there is none. Returns after the last callback.
 Status AMDeviceNotificationUnsubscribe();
@@ -82,5 +83,11 @@ void SetNotAvailablePresenter(std::function<void(const std::string &message)> pr
 // Forgets the backend (after unsubscribing) and the once-per-run notice, so that the next call
 // picks again from the settings, as at the start of a run.
 void ReloadBackend();
+// Serves every later call from backend instead of the one the settings name, until ReloadBackend
+// (tests that need a backend made with other options).
+void UseBackend(std::shared_ptr<Backend> backend);
+// For the end of the run: every device call under way and every later one fails at once with
+// kConnectionClosed, so no device (one that never answers included) holds the program.
+void CancelAllRequests();
 
 } // namespace mobiledevice

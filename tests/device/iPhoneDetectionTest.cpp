@@ -65,6 +65,22 @@ TEST_F(Detection, ListsAnUnpairedHandheldWithItsReason)
     EXPECT_NE(opened.error().message.find("not paired"), std::string::npos);
 }
 
+// A handheld whose session does not start is listed with its reason, as an unpaired one is.
+TEST_F(Detection, ListsAHandheldWhoseSessionFailsWithItsReason)
+{
+    handhelds.plugDemo("DEV1", {}, "AMDeviceStartSession = 1002\n");
+    ASSERT_TRUE(heard(1));
+    const auto phone = page->heard[0].second;
+    EXPECT_FALSE(phone->IsConnected());
+    EXPECT_FALSE(phone->NeedsPairing());
+    EXPECT_EQ(phone->DeviceName(), "Demo iPhone");
+    EXPECT_NE(phone->ConnectionProblem().find("session"), std::string::npos) << phone->ConnectionProblem();
+    ASSERT_EQ(iPhoneConnectionListener::Connections().size(), 1u);
+    auto opened = phone->ConvertToiPod(platform::FolderItem(handhelds.dir / "data"));
+    ASSERT_FALSE(opened.ok());
+    EXPECT_NE(opened.error().message.find("session"), std::string::npos);
+}
+
 // A device whose connection fails for another reason is neither listed nor announced.
 TEST_F(Detection, DropsAHandheldThatCannotConnect)
 {
@@ -75,7 +91,9 @@ TEST_F(Detection, DropsAHandheldThatCannotConnect)
     EXPECT_EQ(iPhoneConnectionListener::Connections().size(), 1u);
 }
 
-TEST(DetectionUnavailable, NoticeComesOnceForManyRegistrations)
+// With handhelds switched off (MobileDeviceBackend = none) nothing is listened to and no notice
+// asks the user to install anything.
+TEST(DetectionUnavailable, NoNoticeWithHandheldsSwitchedOff)
 {
     platform::Settings::overrideForTests({{"MobileDeviceBackend", "none"}});
     mobiledevice::ReloadBackend();
@@ -86,7 +104,7 @@ TEST(DetectionUnavailable, NoticeComesOnceForManyRegistrations)
     iPhoneConnectionListener::Instance().AddObserver(page, "Disconnected");
     iPhoneConnectionListener::Instance().AddObserver(page, "Connected");
     EXPECT_FALSE(iPhoneConnectionListener::IsListening());
-    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(shown, 0);
     mobiledevice::SetNotAvailablePresenter(nullptr);
     iPhoneConnectionListener::Shutdown();
     mobiledevice::ReloadBackend();

@@ -33,11 +33,24 @@ struct PeerRoad : ::testing::Test {
 
     void start(const QStringList &extra = {})
     {
+        writeDemo();
+        startPeer(extra);
+        listen();
+    }
+    void writeDemo()
+    {
         auto written = demoipod::writeDemoIphone(demo);
         ASSERT_TRUE(written.ok());
         contents = written.value();
+    }
+    void startPeer(const QStringList &extra = {})
+    {
         peer = std::make_unique<peers::HandheldPeer>(dir.path(), demo / "afc", extra);
-        ::setenv("USBMUXD_SOCKET_ADDRESS", peer->socketAddress().c_str(), 1);
+    }
+    // The program listens for handhelds at the peer's socket, whether the peer runs yet or not.
+    void listen()
+    {
+        ::setenv("USBMUXD_SOCKET_ADDRESS", peers::HandheldPeer::socketAddressIn(dir.path()).c_str(), 1);
         platform::Settings::overrideForTests({{"MobileDeviceBackend", "imobiledevice"}});
         mobiledevice::ReloadBackend();
         iPhoneConnectionListener::Instance().AddObserver(page, "Connected");
@@ -93,17 +106,31 @@ TEST_F(PeerRoad, PlugOpenCopyUnplug)
     EXPECT_EQ(device->Playlists()->Playlists().size(), contents.playlists.size());
     EXPECT_FALSE(fs::exists(dir / "data" / "Devices" / "PEER0SERIAL")); // parsed, then removed
 
+    // Every track, byte for byte.
     DeviceFileSystem &fileSystem = device->FileSystem();
-    const auto track = device->Tracks()->ReturnAllTracks().at(2);
-    auto copied = fileSystem.CopyFileFromDevice(fileSystem.iPodPathToFileSystemPath(track->FilePath()),
-                                                platform::FolderItem(dir / "track.wav"), {});
-    EXPECT_TRUE(copied.ok()) << copied.error().describe();
-    EXPECT_EQ(support::readBytes(dir / "track.wav"), support::readBytes(original(2)));
+    const auto tracks = device->Tracks()->ReturnAllTracks();
+    ASSERT_GE(tracks.size(), 20u);
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        const fs::path copy = dir / ("track" + std::to_string(i));
+        auto copied = fileSystem.CopyFileFromDevice(fileSystem.iPodPathToFileSystemPath(tracks[i]->FilePath()),
+                                                    platform::FolderItem(copy), {});
+        ASSERT_TRUE(copied.ok()) << copied.error().describe();
+        const auto same = std::find_if(contents.tracks.begin(), contents.tracks.end(),
+                                       [&](const auto &t) { return t.id == tracks[i]->Id(); });
+        ASSERT_NE(same, contents.tracks.end());
+        EXPECT_EQ(support::readBytes(copy), support::readBytes(original(std::size_t(same - contents.tracks.begin()))));
+    }
+    const auto track = tracks.at(2);
 
-    // The pairing was validated, never created, and every open was read-only.
+    // The pairing was validated, never created; the values were read and the file service
+    // started inside the TLS session; every open was read-only.
     EXPECT_EQ(requestsLike("lockdown ValidatePair"), 1u);
     EXPECT_EQ(requestsLike("lockdown Pair"), 0u);
-    EXPECT_GE(requestsLike("afc open 1 "), 2u);
+    EXPECT_EQ(requestsLike("lockdown tls TLSv1"), 1u);
+    EXPECT_EQ(requestsLike("lockdown GetValue SerialNumber tls"), 1u);
+    EXPECT_EQ(requestsLike("lockdown StartService tls"), 1u);
+    EXPECT_EQ(requestsLike("lockdown StartService"), 1u);
+    EXPECT_GE(requestsLike("afc open 1 "), tracks.size() + 1);
     EXPECT_EQ(requestsLike("afc open"), requestsLike("afc open 1 "));
     EXPECT_EQ(requestsLike("afc op "), 0u);
 
@@ -161,4 +188,65 @@ TEST_F(PeerRoad, UnpairedHandheldIsNotPaired)
     EXPECT_EQ(page->heard[0].second->DeviceName(), "Peer iPhone");
     EXPECT_EQ(requestsLike("lockdown Pair"), 0u);
     EXPECT_EQ(requestsLike("lockdown StartSession"), 0u);
+}
+
+// On a desktop usbmuxd is started when a phone is plugged in and exits when the last one leaves,
+// so at the program's start its socket is usually absent. The detection waits for it and follows
+// it as it goes and comes back: the handheld arrives, leaves and arrives again.
+TEST_F(PeerRoad, UsbmuxdThatStartsLaterIsFollowedAsItGoesAndComesBack)
+{
+    writeDemo();
+    listen(); // no socket yet
+    startPeer({"--attached"});
+    ASSERT_TRUE(heard(1));
+    EXPECT_EQ(page->heard[0].first, "Connected");
+    EXPECT_TRUE(page->heard[0].second->IsConnected()) << page->heard[0].second->ConnectionProblem();
+    peer.reset(); // usbmuxd dies; its socket file stays behind
+    ASSERT_TRUE(heard(2));
+    EXPECT_EQ(page->heard[1].first, "Disconnected");
+    EXPECT_TRUE(iPhoneConnectionListener::Connections().empty());
+    startPeer({"--attached"}); // and starts again
+    ASSERT_TRUE(heard(3));
+    EXPECT_EQ(page->heard[2].first, "Connected");
+    EXPECT_TRUE(page->heard[2].second->IsConnected()) << page->heard[2].second->ConnectionProblem();
+}
+
+// A current device refuses ValidatePair. Paired is what libimobiledevice takes it for: a pairing
+// record and a session that starts; so a paired one connects, and its version meets the gate.
+TEST_F(PeerRoad, CurrentDeviceThatRefusesValidationIsPaired)
+{
+    start({"--version", "12.0"});
+    peer->plug();
+    ASSERT_TRUE(heard(1));
+    const auto phone = page->heard[0].second;
+    EXPECT_TRUE(phone->IsConnected()) << phone->ConnectionProblem();
+    EXPECT_FALSE(phone->NeedsPairing());
+    EXPECT_EQ(phone->ProductVersion(), "12.0");
+    EXPECT_EQ(requestsLike("lockdown ValidatePair"), 0u);
+    EXPECT_EQ(requestsLike("lockdown StartSession"), 1u);
+}
+
+// A handheld whose session does not start is listed with its reason, as an unpaired one is.
+TEST_F(PeerRoad, HandheldWhoseSessionFailsIsListedWithItsReason)
+{
+    start({"--session-error", "SessionInactive"});
+    peer->plug();
+    ASSERT_TRUE(heard(1));
+    const auto phone = page->heard[0].second;
+    EXPECT_FALSE(phone->IsConnected());
+    EXPECT_FALSE(phone->NeedsPairing());
+    EXPECT_EQ(phone->DeviceName(), "Peer iPhone");
+    EXPECT_NE(phone->ConnectionProblem().find("session"), std::string::npos) << phone->ConnectionProblem();
+}
+
+// A device whose lockdown never answers holds nothing at the end of the run.
+TEST_F(PeerRoad, SilentLockdownDoesNotHoldTheEndOfTheRun)
+{
+    start({"--silent-lockdown"});
+    peer->plug();
+    ASSERT_TRUE(support::waitUntil([&] { return requestsLike("lockdown silent") == 1; }, std::chrono::seconds(60)));
+    const auto begun = std::chrono::steady_clock::now();
+    iPhoneConnectionListener::Shutdown();
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(2));
+    EXPECT_TRUE(page->heard.empty());
 }

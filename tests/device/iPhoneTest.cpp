@@ -90,17 +90,25 @@ TEST_F(PhoneFixture, ConnectsAndReadsItsValues)
 }
 
 // Each step of the sequence failing in turn fails the connection and leaves nothing open; a
-// session start fails on any status but success. Pairing failures say so to the user.
+// session start fails on any status but success. Pairing failures, and a session the device
+// refuses, say so to the user: such a handheld is listed with its reason.
 TEST_F(PhoneFixture, ConnectionStepsFailOneByOne)
 {
     const struct {
         const char *fault;
         bool needsPairing;
+        const char *reason; // what the listed handheld's reason says; null: not listed
     } cases[] = {
-        {"AMDeviceConnect = 1002", false},        {"AMDeviceIsPaired = 0", true},
-        {"AMDeviceValidatePairing = 1001", true}, {"AMDeviceStartSession = 1", false},
-        {"AMDeviceStartSession = 2", false},      {"AMDeviceStartSession = -1", false},
-        {"AMDeviceStartService = 2030", false},   {"AFCConnectionOpen = 1002", false},
+        {"AMDeviceConnect = 1002", false, nullptr},
+        {"AMDeviceIsPaired = 0", true, "not paired"},
+        {"AMDeviceValidatePairing = 1001", true, "not paired"},
+        {"AMDeviceStartSession = 1001", true, "not paired"},
+        {"AMDeviceStartSession = 1", false, "session"},
+        {"AMDeviceStartSession = 2", false, "session"},
+        {"AMDeviceStartSession = 1002", false, "session"},
+        {"AMDeviceStartSession = -1", false, nullptr},
+        {"AMDeviceStartService = 2030", false, nullptr},
+        {"AFCConnectionOpen = 1002", false, nullptr},
     };
     int n = 0;
     for (const auto &c : cases) {
@@ -113,8 +121,9 @@ TEST_F(PhoneFixture, ConnectionStepsFailOneByOne)
         EXPECT_FALSE(phone.IsConnected());
         EXPECT_EQ(phone.AFCHandle(), nullptr);
         EXPECT_EQ(phone.NeedsPairing(), c.needsPairing);
-        if (c.needsPairing) {
-            EXPECT_NE(phone.ConnectionProblem().find("not paired"), std::string::npos);
+        EXPECT_EQ(phone.ListedWithProblem(), c.reason != nullptr);
+        if (c.reason) {
+            EXPECT_NE(phone.ConnectionProblem().find(c.reason), std::string::npos) << phone.ConnectionProblem();
             EXPECT_EQ(phone.DeviceName(), "Demo iPhone"); // so the user can tell which one
         }
     }

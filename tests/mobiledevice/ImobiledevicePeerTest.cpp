@@ -1,6 +1,7 @@
 #include "mobiledevice/MobileDevice.h"
 
 #include "mobiledevice/HeardNotifications.h"
+#include "mobiledevice/backends/imobiledevice/ImobiledeviceBackend.h"
 #include "peers/HandheldPeer.h"
 #include "platform/Settings.h"
 #include "support/TestFiles.h"
@@ -79,4 +80,38 @@ TEST_F(PeerFixture, ConnectsReadsValuesAndAFile)
     ASSERT_TRUE(heard.waitFor(2));
     EXPECT_EQ(heard.all[1].message, NotificationMessage::DeviceDisconnected);
     EXPECT_EQ(heard.all[1].deviceId, udid);
+}
+
+// usbmuxd that is installed but idle is the ordinary state of a desktop without a phone: no
+// notice, and the subscription waits for it. Only one that is not installed at all is told,
+// once per run, and even then the subscription waits (it may be installed meanwhile).
+TEST(UsbmuxdNotice, OnlyWhenNotInstalledAndOncePerRun)
+{
+    const struct {
+        bool installed;
+        std::size_t notices;
+    } cases[] = {{true, 0}, {false, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.installed ? "installed" : "not installed");
+        support::TempDir dir;
+        const fs::path program = dir / "usbmuxd";
+        if (c.installed) {
+            support::writeFile(program, std::string("#!/bin/sh\n"));
+            fs::permissions(program, fs::perms::owner_exec, fs::perm_options::add);
+        }
+        ::setenv("USBMUXD_SOCKET_ADDRESS", peers::HandheldPeer::socketAddressIn(dir.path()).c_str(), 1);
+        UseBackend(makeImobiledeviceBackend({program}));
+        std::vector<std::string> shown;
+        SetNotAvailablePresenter([&](const std::string &message) { shown.push_back(message); });
+        EXPECT_EQ(AMDeviceNotificationSubscribe([](const DeviceNotification &) {}), kSuccess);
+        EXPECT_EQ(AMDeviceNotificationSubscribe([](const DeviceNotification &) {}), kSuccess);
+        EXPECT_EQ(shown.size(), c.notices);
+        for (const std::string &message : shown) {
+            EXPECT_NE(message.find("usbmuxd"), std::string::npos) << message;
+            EXPECT_EQ(message.find("iTunes"), std::string::npos) << message;
+        }
+        SetNotAvailablePresenter(nullptr);
+        ReloadBackend();
+        ::unsetenv("USBMUXD_SOCKET_ADDRESS");
+    }
 }

@@ -133,7 +133,9 @@ TEST_F(SimulatedRoot, StaysInsideTheTree)
     EXPECT_NE(AFCFileRefOpen(afc, "/link", file), kSuccess);
 }
 
-TEST(MobileDeviceUnavailable, NoticeComesOncePerRun)
+// With handhelds switched off (MobileDeviceBackend = none) every call says "not available" and
+// no notice asks the user to install anything.
+TEST(MobileDeviceUnavailable, NoNoticeWithHandheldsSwitchedOff)
 {
     platform::Settings::overrideForTests({{"MobileDeviceBackend", "none"}});
     ReloadBackend();
@@ -143,27 +145,8 @@ TEST(MobileDeviceUnavailable, NoticeComesOncePerRun)
     EXPECT_EQ(AMDeviceNotificationSubscribe([](const DeviceNotification &) {}), kNotAvailable);
     std::shared_ptr<AMDevice> device;
     EXPECT_EQ(AMDeviceConnect("X", device), kNotAvailable);
-    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown.empty());
     SetNotAvailablePresenter(nullptr);
     ReloadBackend();
     platform::Settings::reset();
-}
-
-// With libimobiledevice chosen and no usbmuxd socket, the notice names usbmuxd.
-TEST(MobileDeviceUnavailable, NamesTheMissingUsbmuxd)
-{
-    support::TempDir dir;
-    ::setenv("USBMUXD_SOCKET_ADDRESS", ("UNIX:" + (dir / "absent.sock").string()).c_str(), 1);
-    platform::Settings::overrideForTests({{"MobileDeviceBackend", "imobiledevice"}});
-    ReloadBackend();
-    std::vector<std::string> shown;
-    SetNotAvailablePresenter([&](const std::string &message) { shown.push_back(message); });
-    EXPECT_EQ(AMDeviceNotificationSubscribe([](const DeviceNotification &) {}), kNotAvailable);
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_NE(shown[0].find("usbmuxd"), std::string::npos) << shown[0];
-    EXPECT_EQ(shown[0].find("iTunes"), std::string::npos) << shown[0];
-    SetNotAvailablePresenter(nullptr);
-    ReloadBackend();
-    platform::Settings::reset();
-    ::unsetenv("USBMUXD_SOCKET_ADDRESS");
 }

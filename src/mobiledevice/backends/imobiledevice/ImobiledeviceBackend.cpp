@@ -2,7 +2,10 @@
 
 #include "mobiledevice/backends/imobiledevice/Owners.h"
 
+#include <pthread.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 
 #include <libimobiledevice/afc.h>
 #include <libimobiledevice/libimobiledevice.h>
@@ -12,9 +15,17 @@
 
 #include <QLoggingCategory>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
+#include <thread>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcImobile, "velistra.mobiledevice.imobiledevice")
 
@@ -69,6 +80,95 @@ Plist readPairRecord(const std::string &udid)
     if (!record || plist_get_node_type(record.get()) != PLIST_DICT)
         return nullptr;
     return record;
+}
+
+// Where libusbmuxd reaches usbmuxd: USBMUXD_SOCKET_ADDRESS "UNIX:<path>" or "<host>:<port>", else
+// its one socket.
+struct SocketAddress {
+    bool unixSocket = true;
+    std::string path = "/var/run/usbmuxd";
+};
+
+SocketAddress socketAddress()
+{
+    SocketAddress address;
+    if (const char *value = std::getenv("USBMUXD_SOCKET_ADDRESS"); value && *value) {
+        if (std::strncmp(value, "UNIX:", 5) != 0)
+            address.unixSocket = false;
+        else if (value[5] != '\0')
+            address.path = value + 5;
+    }
+    return address;
+}
+
+// Which socket file stands at the path: a usbmuxd that exits and starts again makes a new one.
+struct SocketIdentity {
+    bool present = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::int64_t changed = 0; // ctime in nanoseconds: an inode number may be used again
+    bool operator==(const SocketIdentity &) const = default;
+};
+
+SocketIdentity identify(const SocketAddress &address)
+{
+    SocketIdentity identity;
+    if (!address.unixSocket) {
+        identity.present = true; // a TCP address: only libusbmuxd's own retries can tell
+        return identity;
+    }
+    struct stat st {};
+    if (::stat(address.path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode))
+        return identity;
+    identity.present = true;
+    identity.device = st.st_dev;
+    identity.inode = st.st_ino;
+    identity.changed = std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return identity;
+}
+
+// Shuts down (without closing, so no descriptor number is freed under its user) every socket of
+// this process that is connected to usbmuxd's socket: each lockdown, service and AFC connection
+// goes through one. A request blocked on a device that never answers then fails at once;
+// libimobiledevice itself offers no way to cancel one.
+void shutDownUsbmuxdSockets(const SocketAddress &address)
+{
+    if (!address.unixSocket)
+        return;
+    struct stat target {};
+    const bool targetKnown = ::stat(address.path.c_str(), &target) == 0;
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        const std::string name = entry.path().filename().string();
+        char *end = nullptr;
+        const long fd = std::strtol(name.c_str(), &end, 10);
+        if (name.empty() || *end != '\0' || fd < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(int(fd), &st) != 0 || !S_ISSOCK(st.st_mode))
+            continue;
+        sockaddr_un peer{};
+        socklen_t length = sizeof(peer);
+        if (::getpeername(int(fd), reinterpret_cast<sockaddr *>(&peer), &length) != 0 || peer.sun_family != AF_UNIX ||
+            length <= offsetof(sockaddr_un, sun_path))
+            continue;
+        const std::string peerPath(peer.sun_path, strnlen(peer.sun_path, length - offsetof(sockaddr_un, sun_path)));
+        struct stat peerStat {};
+        const bool same =
+            peerPath == address.path || (targetKnown && !peerPath.empty() && ::stat(peerPath.c_str(), &peerStat) == 0 &&
+                                         peerStat.st_dev == target.st_dev && peerStat.st_ino == target.st_ino);
+        if (same)
+            ::shutdown(int(fd), SHUT_RDWR);
+    }
+}
+
+// The product version as libimobiledevice reads it: at least "major.minor", else unknown (0).
+int majorVersion(const std::string &version)
+{
+    int parts[3] = {0, 0, 0};
+    if (std::sscanf(version.c_str(), "%d.%d.%d", &parts[0], &parts[1], &parts[2]) < 2)
+        return 0;
+    return parts[0];
 }
 
 std::string stringValue(plist_t node)
@@ -131,10 +231,13 @@ private:
     Afc m_client;
 };
 
+// Set once the run ends: every connection made after it is refused, so none escapes the cut.
+using ClosingFlag = std::shared_ptr<std::atomic<bool>>;
+
 class ImobileService : public ServiceLink {
 public:
-    ImobileService(Device device, ServiceDescriptor descriptor)
-        : m_device(std::move(device)), m_descriptor(std::move(descriptor))
+    ImobileService(Device device, ServiceDescriptor descriptor, ClosingFlag closing)
+        : m_device(std::move(device)), m_descriptor(std::move(descriptor)), m_closing(std::move(closing))
     {
     }
 
@@ -147,6 +250,8 @@ public:
             qCWarning(lcImobile) << "afc_client_new failed:" << error;
             return error != AFC_E_SUCCESS ? fromAfc(error) : kDeviceFailed;
         }
+        if (m_closing->load())
+            return kConnectionClosed;
         connection = std::make_unique<ImobileAfc>(m_device, std::move(client));
         return kSuccess;
     }
@@ -154,12 +259,14 @@ public:
 private:
     Device m_device;
     ServiceDescriptor m_descriptor;
+    ClosingFlag m_closing;
 };
 
 class ImobileDevice : public DeviceLink {
 public:
-    ImobileDevice(std::string udid, Device device, Lockdown lockdown)
-        : m_udid(std::move(udid)), m_device(std::move(device)), m_lockdown(std::move(lockdown))
+    ImobileDevice(std::string udid, Device device, Lockdown lockdown, ClosingFlag closing)
+        : m_udid(std::move(udid)), m_device(std::move(device)), m_lockdown(std::move(lockdown)),
+          m_closing(std::move(closing))
     {
     }
 
@@ -167,6 +274,14 @@ public:
 
     Status validatePairing() override
     {
+        // As libimobiledevice does: only a device before version 7 is asked to validate the
+        // pairing; later ones refuse the request (from version 11 on) and show a pairing that no
+        // longer holds by refusing the session instead.
+        plist_t rawVersion = nullptr;
+        lockdownd_get_value(m_lockdown.get(), nullptr, "ProductVersion", &rawVersion);
+        const Plist version(rawVersion);
+        if (majorVersion(stringValue(version.get())) >= 7)
+            return kSuccess;
         // With no record given, lockdownd_validate_pair reads the one usbmuxd keeps and fails
         // when there is none; it never pairs.
         const lockdownd_error_t error = lockdownd_validate_pair(m_lockdown.get(), nullptr);
@@ -211,7 +326,7 @@ public:
             qCWarning(lcImobile) << "lockdownd_start_service" << name.c_str() << "failed:" << error;
             return error != LOCKDOWN_E_SUCCESS ? fromLockdown(error) : kDeviceFailed;
         }
-        service = std::make_unique<ImobileService>(m_device, std::move(descriptor));
+        service = std::make_unique<ImobileService>(m_device, std::move(descriptor), m_closing);
         return kSuccess;
     }
 
@@ -219,38 +334,40 @@ private:
     std::string m_udid;
     Device m_device; // declared before the client, so it is freed after it
     Lockdown m_lockdown;
+    ClosingFlag m_closing;
 };
 
 class ImobiledeviceBackend : public Backend {
 public:
+    explicit ImobiledeviceBackend(std::vector<std::filesystem::path> usbmuxdPrograms)
+        : m_usbmuxdPrograms(std::move(usbmuxdPrograms))
+    {
+    }
     ~ImobiledeviceBackend() override { unsubscribe(); }
 
     std::string whatIsMissing() override
     {
-        std::string socketPath = "/var/run/usbmuxd";
-        if (const char *address = std::getenv("USBMUXD_SOCKET_ADDRESS"); address && *address) {
-            if (std::strncmp(address, "UNIX:", 5) != 0)
-                return {}; // a TCP address: only a connection can tell
-            socketPath = address + 5;
-        }
-        struct stat st {};
-        if (::stat(socketPath.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode))
-            return "usbmuxd Service";
-        return {};
+        // A usbmuxd that is installed but idle is the ordinary state of a desktop without a phone:
+        // udev starts it when one is plugged in. Only a usbmuxd that cannot come up is missing.
+        const SocketAddress address = socketAddress();
+        if (identify(address).present)
+            return {};
+        for (const auto &program : m_usbmuxdPrograms)
+            if (::access(program.c_str(), X_OK) == 0)
+                return {};
+        return "usbmuxd Service";
     }
 
     Status subscribe(NotificationCallback callback) override
     {
         std::lock_guard lock(m_mutex);
-        if (m_subscribed)
-            idevice_event_unsubscribe();
-        m_callback = std::move(callback);
-        const idevice_error_t error = idevice_event_subscribe(&ImobiledeviceBackend::onEvent, this);
-        m_subscribed = error == IDEVICE_E_SUCCESS;
-        if (!m_subscribed) {
-            qCWarning(lcImobile) << "idevice_event_subscribe failed:" << error;
-            m_callback = nullptr;
-            return kDeviceFailed;
+        {
+            std::lock_guard callbackLock(m_callbackMutex);
+            m_callback = std::move(callback);
+        }
+        if (!m_watcher.joinable()) {
+            m_stopWatching = false;
+            m_watcher = std::thread([this] { watch(); });
         }
         return kSuccess;
     }
@@ -258,18 +375,23 @@ public:
     Status unsubscribe() override
     {
         std::lock_guard lock(m_mutex);
-        if (!m_subscribed)
-            return kSuccess;
-        // libusbmuxd joins its listening thread here, so no callback comes after it returns.
-        const idevice_error_t error = idevice_event_unsubscribe();
-        m_subscribed = false;
+        if (m_watcher.joinable()) {
+            {
+                std::lock_guard watchLock(m_watchMutex);
+                m_stopWatching = true;
+            }
+            m_wake.notify_all();
+            m_watcher.join(); // it ends the libusbmuxd subscription, whose thread it joins
+        }
         std::lock_guard callbackLock(m_callbackMutex);
         m_callback = nullptr;
-        return error == IDEVICE_E_SUCCESS ? kSuccess : kDeviceFailed;
+        return kSuccess;
     }
 
     Status connect(const std::string &deviceId, std::unique_ptr<DeviceLink> &link) override
     {
+        if (m_closing->load())
+            return kConnectionClosed;
         idevice_t rawDevice = nullptr;
         const idevice_error_t deviceError =
             idevice_new_with_options(&rawDevice, deviceId.c_str(), IDEVICE_LOOKUP_USBMUX);
@@ -285,51 +407,114 @@ public:
             qCWarning(lcImobile) << "lockdownd_client_new failed:" << error << deviceId.c_str();
             return error != LOCKDOWN_E_SUCCESS ? fromLockdown(error) : kDeviceFailed;
         }
+        if (m_closing->load())
+            return kConnectionClosed; // its socket may have come after the cut
         char *rawType = nullptr;
         const lockdownd_error_t typeError = lockdownd_query_type(lockdown.get(), &rawType);
         const CString type(rawType);
         if (typeError != LOCKDOWN_E_SUCCESS)
             return fromLockdown(typeError);
-        link = std::make_unique<ImobileDevice>(deviceId, std::move(device), std::move(lockdown));
+        link = std::make_unique<ImobileDevice>(deviceId, std::move(device), std::move(lockdown), m_closing);
         return kSuccess;
     }
 
-private:
-    // libusbmuxd's listening thread. Copies the event into a value and hands it on; nothing may
-    // escape into C.
-    static void onEvent(const idevice_event_t *event, void *userData)
+    void cancelAll() override
     {
-        if (!event || !event->udid || !userData)
-            return;
-        auto *self = static_cast<ImobiledeviceBackend *>(userData);
-        DeviceNotification notification;
-        notification.deviceId = event->udid;
-        if (event->event == IDEVICE_DEVICE_ADD)
-            notification.message = NotificationMessage::DeviceConnected;
-        else if (event->event == IDEVICE_DEVICE_REMOVE)
-            notification.message = NotificationMessage::DeviceDisconnected;
-        else
-            return;
-        try {
-            std::lock_guard lock(self->m_callbackMutex);
-            if (self->m_callback)
-                self->m_callback(notification);
-        } catch (...) {
-            qCWarning(lcImobile) << "a device notification could not be passed on";
-        }
+        m_closing->store(true);
+        shutDownUsbmuxdSockets(socketAddress());
     }
 
+private:
+    // The watcher's thread: follows usbmuxd's socket as it comes, goes and comes back. libusbmuxd
+    // waits for a missing socket only at its own fixed path, and a usbmuxd that started again
+    // after it lost the old one is not always found, so a changed socket means a new
+    // subscription. Ending a subscription reports every device it knew as removed.
+    void watch()
+    {
+        const SocketAddress address = socketAddress();
+        usbmuxd_subscription_context_t context = nullptr;
+        SocketIdentity followed;
+        bool first = true;
+        std::unique_lock lock(m_watchMutex);
+        while (!m_stopWatching) {
+            lock.unlock();
+            const SocketIdentity now = identify(address);
+            if (first || !(now == followed)) {
+                first = false;
+                if (context) {
+                    usbmuxd_events_unsubscribe(context);
+                    context = nullptr;
+                }
+                if (now.present && usbmuxd_events_subscribe(&context, &ImobiledeviceBackend::onEvent, this) != 0) {
+                    qCWarning(lcImobile) << "usbmuxd_events_subscribe failed";
+                    context = nullptr;
+                    first = true; // try again
+                }
+                followed = now;
+            }
+            lock.lock();
+            m_wake.wait_for(lock, kWatchInterval, [this] { return m_stopWatching; });
+        }
+        lock.unlock();
+        if (context)
+            usbmuxd_events_unsubscribe(context);
+    }
+
+    // libusbmuxd's listening thread (or the watcher's, while it unsubscribes). Copies the event
+    // into a value and hands it on; nothing may escape into C. libusbmuxd cancels its thread when
+    // the last subscription ends, so the hand-over runs with cancellation off.
+    static void onEvent(const usbmuxd_event_t *event, void *userData)
+    {
+        if (!event || !userData)
+            return;
+        int oldState = 0;
+        pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &oldState);
+        auto *self = static_cast<ImobiledeviceBackend *>(userData);
+        DeviceNotification notification;
+        notification.deviceId.assign(event->device.udid, strnlen(event->device.udid, sizeof(event->device.udid)));
+        bool known = true;
+        if (event->event == UE_DEVICE_ADD)
+            notification.message = NotificationMessage::DeviceConnected;
+        else if (event->event == UE_DEVICE_REMOVE)
+            notification.message = NotificationMessage::DeviceDisconnected;
+        else
+            known = false;
+        if (known && !notification.deviceId.empty()) {
+            try {
+                std::lock_guard lock(self->m_callbackMutex);
+                if (self->m_callback)
+                    self->m_callback(notification);
+            } catch (...) {
+                qCWarning(lcImobile) << "a device notification could not be passed on";
+            }
+        }
+        pthread_setcancelstate(oldState, nullptr);
+    }
+
+    static constexpr auto kWatchInterval = std::chrono::milliseconds(250);
+
+    const std::vector<std::filesystem::path> m_usbmuxdPrograms;
+    const ClosingFlag m_closing = std::make_shared<std::atomic<bool>>(false);
     std::mutex m_mutex;         // subscribe and unsubscribe
     std::mutex m_callbackMutex; // the callback against its replacement
     NotificationCallback m_callback;
-    bool m_subscribed = false;
+    std::mutex m_watchMutex;
+    std::condition_variable m_wake;
+    bool m_stopWatching = false;
+    std::thread m_watcher;
 };
 
 } // namespace
 
-std::shared_ptr<Backend> makeImobiledeviceBackend()
+std::vector<std::filesystem::path> usbmuxdPrograms()
 {
-    return std::make_shared<ImobiledeviceBackend>();
+    return {"/usr/sbin/usbmuxd", "/usr/bin/usbmuxd", "/sbin/usbmuxd", "/usr/local/sbin/usbmuxd",
+            "/usr/local/bin/usbmuxd"};
+}
+
+std::shared_ptr<Backend> makeImobiledeviceBackend(std::vector<std::filesystem::path> programs)
+{
+    return std::make_shared<ImobiledeviceBackend>(std::move(programs));
 }
 
 } // namespace mobiledevice
