@@ -16,15 +16,36 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// SIGPIPE at its default action for one test, as in the program, where nothing else (such as
+// Qt writing to a child process) has made it ignored; put back after.
+class DefaultSigpipe {
+public:
+    DefaultSigpipe()
+    {
+        struct sigaction fallback {};
+        fallback.sa_handler = SIG_DFL;
+        sigemptyset(&fallback.sa_mask);
+        ::sigaction(SIGPIPE, &fallback, &m_saved);
+    }
+    ~DefaultSigpipe() { ::sigaction(SIGPIPE, &m_saved, nullptr); }
+    DefaultSigpipe(const DefaultSigpipe &) = delete;
+    DefaultSigpipe &operator=(const DefaultSigpipe &) = delete;
+
+private:
+    struct sigaction m_saved {};
+};
+
 // The demo iPhone's tree served by the device peer, the program on the real libimobiledevice
 // backend pointed at the peer's socket.
 struct PeerRoad : ::testing::Test {
+    DefaultSigpipe sigpipe;
     support::TempDir dir;
     fs::path demo = dir / "demo";
     std::unique_ptr<peers::HandheldPeer> peer;
@@ -249,4 +270,16 @@ TEST_F(PeerRoad, SilentLockdownDoesNotHoldTheEndOfTheRun)
     iPhoneConnectionListener::Shutdown();
     EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(2));
     EXPECT_TRUE(page->heard.empty());
+}
+
+// usbmuxd dying while a handheld's TLS session is open: the handheld leaves, and ending its
+// session on the dead socket fails quietly instead of ending the program.
+TEST_F(PeerRoad, UsbmuxdDyingMidSessionDoesNotEndTheProgram)
+{
+    start({"--attached"});
+    ASSERT_TRUE(heard(1));
+    ASSERT_TRUE(page->heard[0].second->IsConnected()) << page->heard[0].second->ConnectionProblem();
+    peer.reset();
+    ASSERT_TRUE(heard(2));
+    EXPECT_EQ(page->heard[1].first, "Disconnected");
 }

@@ -3,6 +3,7 @@
 #include "mobiledevice/backends/imobiledevice/Owners.h"
 
 #include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -514,6 +515,14 @@ std::vector<std::filesystem::path> usbmuxdPrograms()
 
 std::shared_ptr<Backend> makeImobiledeviceBackend(std::vector<std::filesystem::path> programs)
 {
+    // A session's TLS records are written with write(), which raises SIGPIPE on a socket whose
+    // device or usbmuxd has gone (a phone unplugged, usbmuxd exiting, the end of the session
+    // sent to a device that left): its default action ends the whole program. Ignored, such a
+    // write fails with EPIPE, which the library reports as an error.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, nullptr);
     return std::make_shared<ImobiledeviceBackend>(std::move(programs));
 }
 
