@@ -52,14 +52,6 @@ Result<std::string> done(const Result<void> &result)
 
 StandInHost::StandInHost(itunes::iTunesFolders folders) : m_folders(std::move(folders)) {}
 
-StandInHost::~StandInHost()
-{
-    if (!m_library || !m_library->hasUnsavedChanges())
-        return;
-    if (auto saved = m_library->save(); !saved)
-        qCWarning(lcITunes) << "stand-in: library changes not written:" << saved.error().describe().c_str();
-}
-
 Result<void> StandInHost::SaveLibrary()
 {
     std::lock_guard lock(m_mutex);

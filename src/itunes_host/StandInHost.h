@@ -3,7 +3,8 @@
 // program sends and runs their handlers against a library file in iTunes' own layout (found
 // where iTunes would keep it, else made in Music/iTunes). Like iTunes it keeps the library in
 // memory and writes it when asked (SaveLibrary, at the end of an import and now and then during
-// a long one), when it quits and when it goes; what no write kept is forgotten when asked. It counts as running once
+// a long one) and when it quits; what no write kept is forgotten when asked, and when it goes
+// (an import counts only once a write kept it, so nothing may be written after its report). It counts as running once
 // launched. Safe from any thread: one lock serialises every handler. Create it with make_shared.
 
 #include "itunes/ScriptHost.h"
@@ -19,8 +20,6 @@ namespace itunes_host {
 class StandInHost : public itunes::ScriptHost, public std::enable_shared_from_this<StandInHost> {
 public:
     explicit StandInHost(itunes::iTunesFolders folders = itunes::iTunesFolders::system());
-    // Writes what is not written yet; a failure is logged.
-    ~StandInHost() override;
 
     platform::Result<std::shared_ptr<itunes::CompiledScript>> Compile(const std::string &text) override;
     // Opens "iTunes.app" only: makes the library when there is none and counts as running.

@@ -383,6 +383,18 @@ TEST_F(StandIn, WritesTheLibraryOnlyWhenSaved)
 
     ASSERT_TRUE(iTunesAppScripts::SaveLibrary().ok());
     EXPECT_EQ(stampOf(library()), saved) << "nothing new to write";
+
+    // What is discarded is never written, neither later nor as the stand-in goes.
+    const auto dropped = iTunesAppScripts::AddFileToLibrary(FolderItem(song("d.mp3")));
+    ASSERT_TRUE(dropped.ok());
+    iTunesAppScripts::DiscardUnsavedChanges();
+    EXPECT_FALSE(iTunesAppScripts::ReturnFilePath(dropped.value()).ok());
+    ASSERT_TRUE(iTunesAppScripts::SaveLibrary().ok());
+    ASSERT_TRUE(iTunesAppScripts::AddFileToLibrary(FolderItem(song("e.mp3"))).ok());
+    iTunesAppScripts::Close();
+    installScriptHost(nullptr);
+    host.reset();
+    EXPECT_EQ(stampOf(library()), saved);
     EXPECT_TRUE(leftovers(library().parent_path()).empty());
 }
 
