@@ -49,6 +49,17 @@ QByteArray peer(const QStringList &arguments)
     return python.readAllStandardOutput();
 }
 
+// This process's peak resident size so far, as the kernel counts it.
+double peakResidentMb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024;
+    return 0;
+}
+
 // One import run into a fresh copy of the library, timed from the first handler to the library
 // written.
 double importOnce(const fs::path &home, const fs::path &pristine, const std::vector<fs::path> &songs)
@@ -106,9 +117,11 @@ int main(int argc, char **argv)
         std::ofstream(songs.back(), std::ios::binary) << "ID3 " << i;
     }
 
+    std::ofstream("/proc/self/clear_refs") << "5"; // the peak so far was the generator's
     double ours = 1e100;
     for (int run = 0; run < kRuns; ++run)
         ours = std::min(ours, importOnce(home, pristine, songs));
+    const double peakMb = peakResidentMb(); // before the peer runs: the import's own
     fs::copy_file(pristine, library, fs::copy_options::overwrite_existing);
     const double plistlib =
         peer({"time", QString::fromStdString(library.string()), QString::number(kRuns)}).trimmed().toDouble();
@@ -117,6 +130,7 @@ int main(int argc, char **argv)
     std::printf("plistlib read + write of the library (peer) %8.3f\n", plistlib);
     std::printf("import of %d tracks, library written        %8.3f\n", kImports, ours);
     std::printf("import / plistlib = %.2f (goal at most 2)\n", ours / plistlib);
+    std::printf("peak resident size of the import: %.0f MB\n", peakMb);
 
     // The library of the last run, read back by plistlib: every track once, the playlist whole.
     importOnce(home, pristine, songs);
