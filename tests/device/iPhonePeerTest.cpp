@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 
 namespace fs = std::filesystem;
 
@@ -213,7 +214,8 @@ TEST_F(PeerRoad, UnpairedHandheldIsNotPaired)
 
 // On a desktop usbmuxd is started when a phone is plugged in and exits when the last one leaves,
 // so at the program's start its socket is usually absent. The detection waits for it and follows
-// it as it goes and comes back: the handheld arrives, leaves and arrives again.
+// it as it goes (exiting and taking its socket file along, or dying and leaving it behind) and
+// comes back: the handheld arrives, leaves and arrives again.
 TEST_F(PeerRoad, UsbmuxdThatStartsLaterIsFollowedAsItGoesAndComesBack)
 {
     writeDemo();
@@ -222,14 +224,22 @@ TEST_F(PeerRoad, UsbmuxdThatStartsLaterIsFollowedAsItGoesAndComesBack)
     ASSERT_TRUE(heard(1));
     EXPECT_EQ(page->heard[0].first, "Connected");
     EXPECT_TRUE(page->heard[0].second->IsConnected()) << page->heard[0].second->ConnectionProblem();
-    peer.reset(); // usbmuxd dies; its socket file stays behind
-    ASSERT_TRUE(heard(2));
-    EXPECT_EQ(page->heard[1].first, "Disconnected");
-    EXPECT_TRUE(iPhoneConnectionListener::Connections().empty());
-    startPeer({"--attached"}); // and starts again
-    ASSERT_TRUE(heard(3));
-    EXPECT_EQ(page->heard[2].first, "Connected");
-    EXPECT_TRUE(page->heard[2].second->IsConnected()) << page->heard[2].second->ConnectionProblem();
+    const std::pair<const char *, std::function<void()>> ways[] = {
+        {"exits", [&] { peer->quit(); }},
+        {"dies", [&] { peer.reset(); }},
+    };
+    std::size_t events = 1;
+    for (const auto &[how, goAway] : ways) {
+        SCOPED_TRACE(std::string("usbmuxd ") + how);
+        goAway();
+        ASSERT_TRUE(heard(++events));
+        EXPECT_EQ(page->heard.back().first, "Disconnected");
+        EXPECT_TRUE(iPhoneConnectionListener::Connections().empty());
+        startPeer({"--attached"}); // and starts again
+        ASSERT_TRUE(heard(++events));
+        EXPECT_EQ(page->heard.back().first, "Connected");
+        EXPECT_TRUE(page->heard.back().second->IsConnected()) << page->heard.back().second->ConnectionProblem();
+    }
 }
 
 // A current device refuses ValidatePair. Paired is what libimobiledevice takes it for: a pairing

@@ -49,6 +49,14 @@ void HandheldPeer::command(const std::string &line)
         throw std::runtime_error("handheld peer refused " + line);
 }
 
+void HandheldPeer::quit()
+{
+    m_process.write("quit\n");
+    m_process.closeWriteChannel();
+    if (!m_process.waitForFinished(60000))
+        throw std::runtime_error("handheld peer did not quit");
+}
+
 std::vector<std::string> HandheldPeer::requests() const
 {
     std::vector<std::string> lines;

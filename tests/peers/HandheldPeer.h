@@ -31,6 +31,8 @@ public:
     }
     void plug() { command("attach"); }
     void unplug() { command("detach"); }
+    // Ends the peer as usbmuxd ends when its last device leaves: its socket file goes too.
+    void quit();
     // The requests the peer served, one line each ("lockdown StartSession", "afc open 1 /x" …).
     std::vector<std::string> requests() const;
 

@@ -139,11 +139,12 @@ void shutDownUsbmuxdSockets(const SocketAddress &address)
     struct stat target {};
     const bool targetKnown = ::stat(address.path.c_str(), &target) == 0;
     std::error_code error;
-    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
-        const std::string name = entry.path().filename().string();
-        char *end = nullptr;
-        const long fd = std::strtol(name.c_str(), &end, 10);
-        if (name.empty() || *end != '\0' || fd < 0)
+    for (std::filesystem::directory_iterator entry("/proc/self/fd", error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        char *digitsEnd = nullptr;
+        const long fd = std::strtol(name.c_str(), &digitsEnd, 10);
+        if (name.empty() || *digitsEnd != '\0' || fd < 0)
             continue;
         struct stat st {};
         if (::fstat(int(fd), &st) != 0 || !S_ISSOCK(st.st_mode))
