@@ -6,6 +6,8 @@
 #include "core/HVXPrefs.h"
 #include "core/gui/HelperWindowHVX.h"
 #include "core/gui/MainWindowHVX.h"
+#include "mobiledevice/MobileDevice.h"
+#include "peers/HandheldPeer.h"
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"
 #include "platform/Settings.h"
@@ -23,6 +25,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -106,7 +110,15 @@ protected:
     std::shared_ptr<ServerLogger> makeServerLogger() override { return logger; }
     void quitEventLoop() override { ++quits; }
     void CancelClose() override { ++cancelCloses; }
-    void Close() override { ++closes; }
+    void Close() override
+    {
+        ++closes;
+        if (realClose)
+            App::Close();
+    }
+
+public:
+    bool realClose = false; // the program's own end of the run (the handheld detection's) too
 };
 
 // 2011-05-03 14:02:09 local time.
@@ -422,6 +434,43 @@ TEST_F(AppRoads, QuitItemCtrlQAndClosingTheWindowTakeOneRoadOnce)
     EXPECT_EQ(app->quits, 1);
     EXPECT_FALSE(fs::exists(data / "Temp"));
 }
+
+#ifdef VELISTRA_TEST_HANDHELD_PEER
+// A handheld whose lockdown never answers does not hold the quit road: the library waits 30 s
+// for each reply, and the process lived on that long after its window had gone.
+TEST_F(AppRoads, QuitDoesNotWaitForAHandheldThatNeverAnswers)
+{
+    fs::create_directories(home / "tree");
+    peers::HandheldPeer peer(home.path(), home / "tree", {"--attached", "--silent-lockdown"});
+    struct Restore {
+        ~Restore()
+        {
+            mobiledevice::ReloadBackend();
+            platform::Settings::reset();
+            ::unsetenv("USBMUXD_SOCKET_ADDRESS");
+        }
+    } restore;
+    ::setenv("USBMUXD_SOCKET_ADDRESS", peer.socketAddress().c_str(), 1);
+    platform::Settings::overrideForTests({{"MobileDeviceBackend", "imobiledevice"}});
+    mobiledevice::ReloadBackend();
+    ASSERT_TRUE(core::HVXPrefs::MarkEulaAgreed());
+    start(false);
+    app->realClose = true;
+    ASSERT_EQ(topPageName(), "winSelectIDevice");
+    const auto silent = [&] {
+        const auto lines = peer.requests();
+        return std::find(lines.begin(), lines.end(), "lockdown silent") != lines.end();
+    };
+    ASSERT_TRUE(support::waitUntil(silent, std::chrono::seconds(60)));
+    QAction *quit = MainWindowHVX::instance().menuBar()->findChild<QAction *>("FileQuit");
+    ASSERT_NE(quit, nullptr);
+    const auto begun = std::chrono::steady_clock::now();
+    quit->trigger();
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(2));
+    EXPECT_EQ(app->closes, 1);
+    EXPECT_EQ(app->quits, 1);
+}
+#endif
 
 struct QuitCase {
     const char *name;
