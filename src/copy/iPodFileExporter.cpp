@@ -11,7 +11,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <exception>
 
 using platform::Error;
@@ -31,6 +30,15 @@ constexpr int kPlacingAttempts = 4;
 iPodFileExporter::iPodFileExporter(std::shared_ptr<::iPod> device)
     : iPod(std::move(device)), _masterPlaylistLabel(platform::Settings::instance().text("MasterPlaylistLabel"))
 {
+}
+
+void iPodFileExporter::SetTracksToCopy(TrackArray tracks)
+{
+    _copyTracks = std::move(tracks);
+    _chosenTracks.clear();
+    for (const auto &track : _copyTracks)
+        if (track)
+            _chosenTracks.insert(track.get());
 }
 
 std::int32_t iPodFileExporter::TrackCount() const
@@ -279,7 +287,7 @@ platform::Result<void> iPodFileExporter::CopyBytes(const std::string &devicePath
 
 bool iPodFileExporter::ShouldCopyTrack(const Track &track) const
 {
-    return std::any_of(_copyTracks.begin(), _copyTracks.end(), [&](const auto &t) { return t.get() == &track; });
+    return _chosenTracks.contains(&track);
 }
 
 bool iPodFileExporter::TrackHasBeenCopied(const Track &track) const

@@ -48,7 +48,7 @@ public:
     explicit iPodFileExporter(std::shared_ptr<::iPod> device);
 
     std::shared_ptr<iPodFileExporterResult> Result() const { return _result; }
-    void SetTracksToCopy(TrackArray tracks) { _copyTracks = std::move(tracks); }
+    void SetTracksToCopy(TrackArray tracks);
     void SetPlaylistsToCopy(PlaylistArray playlists) { _copyPlaylists = std::move(playlists); }
     const TrackArray &TracksToCopy() const { return _copyTracks; }
     const PlaylistArray &PlaylistsToCopy() const { return _copyPlaylists; }
@@ -125,6 +125,9 @@ private:
                        const std::string &target) const;
 
     TrackArray _copyTracks;
+    // The chosen tracks again, for the playlist loop's question whether a playlist entry was
+    // chosen: one look-up per entry instead of a walk over every chosen track.
+    std::unordered_set<const Track *> _chosenTracks;
     PlaylistArray _copyPlaylists;
     platform::FolderItem _copyFolder;
     std::string _copyFormat;
