@@ -116,6 +116,114 @@ private:
     std::vector<std::int16_t> m_samples;
 };
 
+// An audio file opened for decoding: its container, the best audio stream's decoder, and a
+// resampler to 16-bit stereo at kRate.
+struct Decoder {
+    FormatPtr format;
+    AVStream *stream = nullptr;
+    CodecPtr codec;
+    SwrPtr swr;
+};
+
+Result<Decoder> openDecoder(const platform::FolderItem &file)
+{
+    // Only local files: a track's file must never make the decoder reach elsewhere.
+    AVDictionary *options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    AVFormatContext *rawFormat = nullptr;
+    const int opened = avformat_open_input(&rawFormat, file.path().c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0)
+        return decodeError("not a media file", file);
+    Decoder decoder;
+    decoder.format.reset(rawFormat);
+    if (avformat_find_stream_info(decoder.format.get(), nullptr) < 0)
+        return decodeError("no stream information", file);
+    const AVCodec *codec = nullptr;
+    const int streamIndex = av_find_best_stream(decoder.format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    if (streamIndex < 0 || !codec)
+        return decodeError("no audio stream", file);
+    decoder.stream = decoder.format->streams[streamIndex];
+    decoder.codec.reset(avcodec_alloc_context3(codec));
+    if (!decoder.codec || avcodec_parameters_to_context(decoder.codec.get(), decoder.stream->codecpar) < 0 ||
+        avcodec_open2(decoder.codec.get(), codec, nullptr) < 0)
+        return decodeError("the decoder does not open", file);
+
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    SwrContext *rawSwr = nullptr;
+    if (decoder.codec->ch_layout.nb_channels <= 0 ||
+        swr_alloc_set_opts2(&rawSwr, &stereo, AV_SAMPLE_FMT_S16, kRate, &decoder.codec->ch_layout,
+                            decoder.codec->sample_fmt, decoder.codec->sample_rate, 0, nullptr) < 0)
+        return decodeError("no resampler for its format", file);
+    decoder.swr.reset(rawSwr);
+    if (swr_init(decoder.swr.get()) < 0)
+        return decodeError("no resampler for its format", file);
+    return decoder;
+}
+
+// Half a second from startSeconds, decoded and resampled, as a RIFF/WAVE image.
+Result<std::vector<std::uint8_t>> decodeExcerpt(Decoder &decoder, double startSeconds, const platform::FolderItem &file)
+{
+    AVFormatContext *format = decoder.format.get();
+    AVCodecContext *codec = decoder.codec.get();
+    SwrContext *swr = decoder.swr.get();
+    const int streamIndex = decoder.stream->index;
+    // Times count from the stream's own start, so an encoder's leading delay that the container
+    // declares does not shift one encoding of a recording against another.
+    const double timeBase = av_q2d(decoder.stream->time_base);
+    const std::int64_t streamStart = decoder.stream->start_time == AV_NOPTS_VALUE ? 0 : decoder.stream->start_time;
+    Excerpt excerpt(static_cast<std::int64_t>(std::floor(startSeconds * kRate)));
+    // Seek a little early: a decoder restarted mid-stream (MP3's bit reservoir) may need a frame
+    // or two before its output is whole; what comes before the start is dropped by position.
+    constexpr double kPreRollSeconds = 0.2;
+    if (startSeconds > kPreRollSeconds && timeBase > 0) {
+        const auto target = streamStart + static_cast<std::int64_t>((startSeconds - kPreRollSeconds) / timeBase);
+        if (av_seek_frame(format, streamIndex, target, AVSEEK_FLAG_BACKWARD) >= 0)
+            avcodec_flush_buffers(codec);
+    }
+
+    PacketPtr packet(av_packet_alloc());
+    FramePtr frame(av_frame_alloc());
+    std::vector<std::int16_t> converted;
+    const auto convert = [&](const AVFrame *in) {
+        const int capacity = swr_get_out_samples(swr, in ? in->nb_samples : 0);
+        if (capacity <= 0)
+            return;
+        converted.resize(static_cast<std::size_t>(capacity) * kChannels);
+        auto *out = reinterpret_cast<std::uint8_t *>(converted.data());
+        const int got =
+            swr_convert(swr, &out, capacity, in ? const_cast<const std::uint8_t **>(in->extended_data) : nullptr,
+                        in ? in->nb_samples : 0);
+        if (got > 0)
+            excerpt.add(converted.data(), got);
+    };
+    const auto drain = [&]() {
+        while (!excerpt.full() && avcodec_receive_frame(codec, frame.get()) >= 0) {
+            if (!excerpt.positioned()) {
+                const std::int64_t pts = frame->best_effort_timestamp;
+                const double seconds = pts == AV_NOPTS_VALUE ? 0.0 : (pts - streamStart) * timeBase;
+                excerpt.position(static_cast<std::int64_t>(std::llround(seconds * kRate)));
+            }
+            convert(frame.get());
+            av_frame_unref(frame.get());
+        }
+    };
+    while (!excerpt.full() && av_read_frame(format, packet.get()) >= 0) {
+        if (packet->stream_index == streamIndex && avcodec_send_packet(codec, packet.get()) >= 0)
+            drain();
+        av_packet_unref(packet.get());
+    }
+    if (!excerpt.full()) {
+        avcodec_send_packet(codec, nullptr);
+        drain();
+        if (excerpt.positioned())
+            convert(nullptr);
+    }
+    if (!excerpt.anyDecoded())
+        return decodeError("no sound decoded", file);
+    return waveImage(excerpt.take());
+}
+
 void quietLibraries()
 {
     static std::once_flag once;
@@ -181,92 +289,10 @@ Result<std::vector<std::uint8_t>> iTunesClass::ReturnStandardSoundData(const iTu
     const platform::FolderItem &file = track.FolderItem();
     if (file.isNull() || !file.exists())
         return platform::makeError(Error::Code::NotFound, "the track's file is missing", track.Location);
-
-    // Only local files: a track's file must never make the decoder reach elsewhere.
-    AVDictionary *options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    AVFormatContext *rawFormat = nullptr;
-    const int opened = avformat_open_input(&rawFormat, file.path().c_str(), nullptr, &options);
-    av_dict_free(&options);
-    if (opened < 0)
-        return decodeError("not a media file", file);
-    FormatPtr format(rawFormat);
-    if (avformat_find_stream_info(format.get(), nullptr) < 0)
-        return decodeError("no stream information", file);
-    const AVCodec *decoder = nullptr;
-    const int streamIndex = av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
-    if (streamIndex < 0 || !decoder)
-        return decodeError("no audio stream", file);
-    AVStream *stream = format->streams[streamIndex];
-    CodecPtr codec(avcodec_alloc_context3(decoder));
-    if (!codec || avcodec_parameters_to_context(codec.get(), stream->codecpar) < 0 ||
-        avcodec_open2(codec.get(), decoder, nullptr) < 0)
-        return decodeError("the decoder does not open", file);
-
-    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    SwrContext *rawSwr = nullptr;
-    if (codec->ch_layout.nb_channels <= 0 ||
-        swr_alloc_set_opts2(&rawSwr, &stereo, AV_SAMPLE_FMT_S16, kRate, &codec->ch_layout, codec->sample_fmt,
-                            codec->sample_rate, 0, nullptr) < 0)
-        return decodeError("no resampler for its format", file);
-    SwrPtr swr(rawSwr);
-    if (swr_init(swr.get()) < 0)
-        return decodeError("no resampler for its format", file);
-
-    // Times count from the stream's own start, so an encoder's leading delay that the container
-    // declares does not shift one encoding of a recording against another.
-    const double timeBase = av_q2d(stream->time_base);
-    const std::int64_t streamStart = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
-    Excerpt excerpt(static_cast<std::int64_t>(std::floor(startSeconds * kRate)));
-    // Seek a little early: a decoder restarted mid-stream (MP3's bit reservoir) may need a frame
-    // or two before its output is whole; what comes before the start is dropped by position.
-    constexpr double kPreRollSeconds = 0.2;
-    if (startSeconds > kPreRollSeconds && timeBase > 0) {
-        const auto target = streamStart + static_cast<std::int64_t>((startSeconds - kPreRollSeconds) / timeBase);
-        if (av_seek_frame(format.get(), streamIndex, target, AVSEEK_FLAG_BACKWARD) >= 0)
-            avcodec_flush_buffers(codec.get());
-    }
-
-    PacketPtr packet(av_packet_alloc());
-    FramePtr frame(av_frame_alloc());
-    std::vector<std::int16_t> converted;
-    const auto convert = [&](const AVFrame *in) {
-        const int capacity = swr_get_out_samples(swr.get(), in ? in->nb_samples : 0);
-        if (capacity <= 0)
-            return;
-        converted.resize(static_cast<std::size_t>(capacity) * kChannels);
-        auto *out = reinterpret_cast<std::uint8_t *>(converted.data());
-        const int got =
-            swr_convert(swr.get(), &out, capacity, in ? const_cast<const std::uint8_t **>(in->extended_data) : nullptr,
-                        in ? in->nb_samples : 0);
-        if (got > 0)
-            excerpt.add(converted.data(), got);
-    };
-    const auto drain = [&]() {
-        while (!excerpt.full() && avcodec_receive_frame(codec.get(), frame.get()) >= 0) {
-            if (!excerpt.positioned()) {
-                const std::int64_t pts = frame->best_effort_timestamp;
-                const double seconds = pts == AV_NOPTS_VALUE ? 0.0 : (pts - streamStart) * timeBase;
-                excerpt.position(static_cast<std::int64_t>(std::llround(seconds * kRate)));
-            }
-            convert(frame.get());
-            av_frame_unref(frame.get());
-        }
-    };
-    while (!excerpt.full() && av_read_frame(format.get(), packet.get()) >= 0) {
-        if (packet->stream_index == streamIndex && avcodec_send_packet(codec.get(), packet.get()) >= 0)
-            drain();
-        av_packet_unref(packet.get());
-    }
-    if (!excerpt.full()) {
-        avcodec_send_packet(codec.get(), nullptr);
-        drain();
-        if (excerpt.positioned())
-            convert(nullptr);
-    }
-    if (!excerpt.anyDecoded())
-        return decodeError("no sound decoded", file);
-    return waveImage(excerpt.take());
+    auto decoder = openDecoder(file);
+    if (!decoder)
+        return decoder.error();
+    return decodeExcerpt(decoder.value(), startSeconds, file);
 }
 
 Result<iTunesClass::Fingerprint> iTunesClass::LoadSongAndSumFrequencyBands(const iTunesTrack &track)
