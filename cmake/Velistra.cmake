@@ -13,18 +13,24 @@ target_link_options(velistra_flags INTERFACE -rdynamic)
 if(VELISTRA_WERROR)
   target_compile_options(velistra_flags INTERFACE -Werror)
 endif()
-if(VELISTRA_SANITIZE OR VELISTRA_FUZZ)
-  # Checked builds optimise lightly, whatever the build type: the fuzzers try 5 to 15 times as
-  # many inputs and CPU-bound tests run about twice as fast as at -O0; reports keep their lines.
-  target_compile_options(velistra_flags INTERFACE -O1 -g)
-endif()
 if(VELISTRA_SANITIZE)
   target_compile_options(velistra_flags INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=undefined)
   target_link_options(velistra_flags INTERFACE -fsanitize=address,undefined)
 endif()
+# What the program's own code gets on top: checked builds optimise it lightly, whatever the build
+# type (the fuzzers try 5 to 15 times as many inputs and CPU-bound tests run about twice as fast
+# as at -O0; reports keep their lines), and the fuzzers' coverage reaches every library, so they
+# see inside the parsers they drive.
+add_library(velistra_code_flags INTERFACE)
+# The tests' own code is compiled plainly: at -O1 with coverage a test file takes about twice as
+# long to compile as at -O0 without, and the time a test takes is spent in the code it drives.
+add_library(velistra_test_flags INTERFACE)
+if(VELISTRA_SANITIZE OR VELISTRA_FUZZ)
+  target_compile_options(velistra_code_flags INTERFACE -O1 -g)
+  target_compile_options(velistra_test_flags INTERFACE -O0 -g)
+endif()
 if(VELISTRA_FUZZ)
-  # Coverage for every library, so the fuzzers see inside the parsers they drive.
-  target_compile_options(velistra_flags INTERFACE -fsanitize=fuzzer-no-link)
+  target_compile_options(velistra_code_flags INTERFACE -fsanitize=fuzzer-no-link)
 endif()
 
 # velistra_library(NAME SOURCES ... [LINK ...] [PRIVATE_LINK ...]): one static library per
@@ -123,9 +129,11 @@ function(velistra_enable_moc target)
   set_target_properties(${target} PROPERTIES AUTOMOC ON)
 endfunction()
 
-# velistra_finish_targets(): the house's flags for every compiled target of the project, and
+# velistra_finish_targets(): the house's flags for every compiled target of the project (the
+# tests' flags for those under tests/, the code's for the rest), and
 # velistra_moc_where_needed(). Called once at the end of the top CMakeLists.txt.
 function(velistra_finish_targets)
+  set(VELISTRA_TESTS_DIR ${PROJECT_SOURCE_DIR}/tests)
   set(_dirs ${PROJECT_SOURCE_DIR})
   while(_dirs)
     list(POP_FRONT _dirs _dir)
@@ -135,7 +143,13 @@ function(velistra_finish_targets)
     foreach(_target IN LISTS _targets)
       get_target_property(_type ${_target} TYPE)
       if(_type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
-        target_link_libraries(${_target} PRIVATE velistra_flags)
+        get_target_property(_source_dir ${_target} SOURCE_DIR)
+        cmake_path(IS_PREFIX VELISTRA_TESTS_DIR "${_source_dir}" NORMALIZE _test)
+        if(_test)
+          target_link_libraries(${_target} PRIVATE velistra_flags velistra_test_flags)
+        else()
+          target_link_libraries(${_target} PRIVATE velistra_flags velistra_code_flags)
+        endif()
       endif()
     endforeach()
   endwhile()
