@@ -25,6 +25,11 @@ add_library(velistra_code_flags INTERFACE)
 # The tests' own code is compiled plainly: at -O1 with coverage a test file takes about twice as
 # long to compile as at -O0 without, and the time a test takes is spent in the code it drives.
 add_library(velistra_test_flags INTERFACE)
+# Tables of cases leave the fields a case does not need at their defaults, on purpose. gcc 12 at
+# -O2 also reports string and vector code of its own library, inlined into test bodies, as
+# overlapping or overflowing (its bugs 105329 and 105651); the program's code keeps those checks.
+target_compile_options(velistra_test_flags INTERFACE -Wno-missing-field-initializers
+  $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict -Wno-stringop-overflow -Wno-stringop-overread -Wno-array-bounds>)
 if(VELISTRA_SANITIZE OR VELISTRA_FUZZ)
   target_compile_options(velistra_code_flags INTERFACE -O1 -g)
   target_compile_options(velistra_test_flags INTERFACE -O0 -g)

@@ -286,9 +286,11 @@ TEST_P(CopyRun, EndsAsTheCaseSays)
     }
     EXPECT_EQ(events, c.events);
     // Copied files hold the device's bytes.
-    for (const auto &[track, file] : result->TracksCopied())
-        if (file.exists())
+    for (const auto &[track, file] : result->TracksCopied()) {
+        if (file.exists()) {
             EXPECT_EQ(support::readFile(file.path()), fourTracks()[static_cast<std::size_t>(track->Id() - 1)].bytes);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CopyRun, ::testing::ValuesIn(runCases()),

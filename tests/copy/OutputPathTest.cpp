@@ -75,8 +75,9 @@ TEST(Extension, TakesOnlyShortLetterAndDigitSuffixes)
         SCOPED_TRACE(c.path);
         EXPECT_EQ(iPodFileExporter::_GetExtension(c.path), c.extension);
         const std::string name = c.path.substr(c.path.rfind(':') == std::string::npos ? 0 : c.path.rfind(':') + 1);
-        if (name.find('/') == std::string::npos)
+        if (name.find('/') == std::string::npos) {
             EXPECT_EQ(iPodFileExporter::_GetFileNameWithoutExtension(FolderItem(fs::path("/d") / name)), c.stem);
+        }
     }
 }
 

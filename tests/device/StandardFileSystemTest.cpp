@@ -151,8 +151,9 @@ TEST(StandardFileSystem, HostileDevicePathsReadNothingOutsideTheVolume)
         EXPECT_FALSE(pod.fs.CopyFileFromDevice(path, FolderItem(pod.out / "stolen"), {}));
         EXPECT_EQ(pod.entriesInOut(), 0u);
         auto length = pod.fs.GetFileLength(path);
-        if (length)
+        if (length) {
             EXPECT_NE(length.value(), 6u); // the secret's length
+        }
     }
 }
 

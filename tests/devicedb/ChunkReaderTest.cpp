@@ -153,8 +153,9 @@ TEST(ChunkReader, CompressedBodyFailuresAreReportedWithZlibsReason)
         support::RecordedUsage usage;
         // The sections before the damage may stay; the damage is reported either way.
         auto database = parse(bytes, true);
-        if (database.ok())
+        if (database.ok()) {
             EXPECT_TRUE(database.value()->Damage());
+        }
         ASSERT_EQ(usage.log->events.size(), 1u);
         EXPECT_NE(usage.log->events[0].second.find(reason), std::string::npos) << usage.log->events[0].second;
     }

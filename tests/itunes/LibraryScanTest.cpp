@@ -90,8 +90,9 @@ TEST(KeyScan, TruncatedSectionsStayInBounds)
             // A string value ends at the next tag.
             EXPECT_EQ(seen.keys[0].second, part.find("<string>x<") != std::string::npos ? "x" : "");
         }
-        if (closedKeys == 2)
+        if (closedKeys == 2) {
             EXPECT_EQ(seen.keys[1].first, "Track ID");
+        }
     }
 }
 

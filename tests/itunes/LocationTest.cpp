@@ -119,8 +119,9 @@ TEST_P(Location, FindsTheLibrary)
         ASSERT_TRUE(library.ok()) << library.error().describe();
         EXPECT_EQ(library->path(), home.path() / c.expected);
     }
-    if (!prefs.empty())
+    if (!prefs.empty()) {
         EXPECT_EQ(support::readBytes(location::Prefs(folders).path()), prefs) << "preferences were changed";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -44,8 +44,9 @@ TEST(PropertyList, NestingUpToTheBoundReadsAndBeyondIsDamaged)
         SCOPED_TRACE(c.name);
         const auto list = PropertyList::parse(c.bytes);
         EXPECT_EQ(list.ok(), c.readable);
-        if (!list.ok())
+        if (!list.ok()) {
             EXPECT_EQ(list.error().code, platform::Error::Code::Damaged);
+        }
     }
 }
 

@@ -135,8 +135,9 @@ TEST_F(Library, OtherLayoutsReadAsPropertyList)
     for (std::size_t cut = 0; cut < good.size(); cut += 7) {
         write(good.substr(0, cut));
         auto partial = iTunesClass::open(true, true, true, folders());
-        if (partial.ok())
+        if (partial.ok()) {
             EXPECT_EQ((*partial)->ApplicationVersion, "10.2") << cut;
+        }
     }
 }
 

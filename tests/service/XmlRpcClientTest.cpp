@@ -153,8 +153,9 @@ TEST_F(XmlRpcClientTest, BrokenRepliesEndInOneError)
         EXPECT_FALSE(outcome.ok);
         EXPECT_EQ(outcome.method, "Anything");
         EXPECT_EQ(outcome.code, c.code);
-        if (c.text != "*")
+        if (c.text != "*") {
             EXPECT_EQ(outcome.text, c.text);
+        }
         EXPECT_EQ(client.sendCompletes, c.sendCompletes);
     }
 }

@@ -76,8 +76,9 @@ TEST(XmlRpcRead, DecodesEachValueStrictly)
         SCOPED_TRACE(c.value);
         const Response r = ReadResponse(reply(c.value));
         ASSERT_EQ(r.kind, Kind::Result) << r.problem;
-        if (!c.expected.isNil())
+        if (!c.expected.isNil()) {
             EXPECT_TRUE(r.value == c.expected);
+        }
     }
 }
 

@@ -129,8 +129,9 @@ TEST_F(ServicePages, UpdateCheckOffersOnlyANewerNamedUpdate)
         EXPECT_EQ(offer->txtFreeOrPaid->text(), c.isFree ? "This is a free update." : "This is a paid update.");
         EXPECT_EQ(offer->btnSkip->isHidden(), c.force);
         EXPECT_EQ(offer->forceUpdate(), c.force);
-        if (std::string(c.name) == "free")
+        if (std::string(c.name) == "free") {
             EXPECT_EQ(offer->txtDescription->toPlainText(), "<b>Fixes</b>");
+        }
         // Covered: the check page's bar stops.
         EXPECT_FALSE(check->tmrProgressBar.isActive());
     }
@@ -163,8 +164,9 @@ TEST_F(ServicePages, UpdateCheckGoesOnAfterEveryFailure)
         support::waitUntil([] { return false; }, std::chrono::milliseconds(200));
         EXPECT_EQ(record->mainWindowOpened, 1);
         EXPECT_EQ(window->topPage(), check);
-        if (!c.arguments.isEmpty())
+        if (!c.arguments.isEmpty()) {
             EXPECT_EQ(calls("ReturnUpdateInformation").size(), 1u);
+        }
         peer.reset();
     }
 }

@@ -339,9 +339,10 @@ TEST_F(VendorWindows, DisagreeQuitsWithoutStoringOrSending)
     page->Show(true);
     page->btnCancel->click();
     EXPECT_EQ(record->quits, std::vector<servicegui::QuitKind>{servicegui::QuitKind::LicenceDeclined});
-    if (std::filesystem::exists(temp / "data"))
+    if (std::filesystem::exists(temp / "data")) {
         for (const auto &e : std::filesystem::recursive_directory_iterator(temp / "data"))
             EXPECT_FALSE(e.is_regular_file()) << e.path();
+    }
     core::HVXPrefs::ResetForTests();
     EXPECT_FALSE(core::HVXPrefs::IsEulaAccepted());
 }
