@@ -81,7 +81,9 @@ int dump(const char *file)
                (itdb_playlist_is_podcasts(p) ? "1" : "0") + '\t';
         bool first = true;
         for (GList *m = p->members; m; m = m->next) {
-            out += (first ? "" : ",") + std::to_string(static_cast<Itdb_Track *>(m->data)->id);
+            if (!first)
+                out += ',';
+            out += std::to_string(static_cast<Itdb_Track *>(m->data)->id);
             first = false;
         }
         out += '\n';

@@ -13,6 +13,7 @@
 
 #include "core/gui/MainWindowHVX.h"
 #include "core/gui/MainWindowHVXToolbar.h"
+#include "device/DeviceDetection.h"
 #include "pages/winAdvancedOrBasic.h"
 #include "pages/winSelectIDevice.h"
 
@@ -120,13 +121,16 @@ int main(int argc, char **argv)
     fs::create_directories(volume / "iPod_Control" / "iTunes");
     const std::string database = (volume / "iPod_Control" / "iTunes" / "iTunesDB").string();
     bench::runChild({GPOD_BENCH_PEER, "write", std::to_string(tracks), database});
-    setenv("VELISTRA_VOLUMES", (folder / "volumes").c_str(), 1);
     setenv("HOME", folder.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
     setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
 
     QApplication app(argc, argv);
-    auto *page = new winSelectIDevice(pages::PageSettings{"http://www.example.com", "example.com"});
+    // The bench's own volume folder, not the machine's mounts.
+    platform::VolumeMonitor::Options volumes;
+    volumes.volumeFolders = {folder / "volumes"};
+    auto *page = new winSelectIDevice(
+        pages::PageSettings{"http://www.example.com", "example.com", std::make_shared<DeviceDetection>(volumes)});
     page->Show(true);
     waitFor([&] { return page->Listbox1->DeviceCount() == 1; }, "the device row");
     const double peakBefore = peakMb();

@@ -278,8 +278,9 @@ TEST_F(AppRoads, TheLibrarysiTunesVersionChoosesTheFirstPage)
         EXPECT_EQ(topPageName(), c.page);
         // The version comes from a file on disk: it is shown as text, never as markup.
         for (const QLabel *label : MainWindowHVX::instance().topPage()->findChildren<QLabel *>())
-            if (label->text().contains("&lt;b&gt;"))
+            if (label->text().contains("&lt;b&gt;")) {
                 EXPECT_EQ(label->textFormat(), Qt::PlainText);
+            }
         TearDown();
         SetUp();
     }
@@ -483,20 +484,24 @@ class QuitRoad : public AppRoads, public ::testing::WithParamInterface<QuitCase>
 TEST_P(QuitRoad, FeedbackAndClosingReport)
 {
     const QuitCase &c = GetParam();
-    if (c.eulaAccepted)
+    if (c.eulaAccepted) {
         ASSERT_TRUE(core::HVXPrefs::MarkEulaAgreed());
-    if (c.feedbackSent)
+    }
+    if (c.feedbackSent) {
         ASSERT_TRUE(core::HVXPrefs::MarkFeedbackSent());
+    }
     start(c.service);
     MainWindowHVX::instance().close(); // closing the main window quits
     EXPECT_EQ(app->quits, 1);
     EXPECT_EQ(app->feedbackMessages.size(), c.feedbackShown ? 1u : 0u);
     const auto closing = app->logger->named("ProgramCloseHVX");
     ASSERT_EQ(closing.size(), c.closingReported ? 1u : 0u);
-    if (c.closingReported)
+    if (c.closingReported) {
         EXPECT_TRUE(closing[0].synchronous);
-    if (!c.eulaAccepted)
+    }
+    if (!c.eulaAccepted) {
         EXPECT_TRUE(app->logger->reports.empty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, QuitRoad,
