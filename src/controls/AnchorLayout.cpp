@@ -1,8 +1,31 @@
 #include "controls/AnchorLayout.h"
 
+#include <algorithm>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QToolButton>
 #include <QWidget>
 
 namespace controls {
+namespace {
+
+// The width a control needs to show its whole text in the current font: a button's or a
+// one-line label's size hint. Other controls (lists, text boxes, wrapping labels) take what their
+// rectangle gives them.
+int neededWidth(const QWidget *control)
+{
+    if (!control || control->isHidden())
+        return 0;
+    if (qobject_cast<const QAbstractButton *>(control) && !qobject_cast<const QToolButton *>(control))
+        return control->sizeHint().width();
+    if (const auto *label = qobject_cast<const QLabel *>(control);
+        label && !label->wordWrap() && !label->text().isEmpty())
+        return label->sizeHint().width();
+    return 0;
+}
+
+} // namespace
 
 AnchorLayout::AnchorLayout(QWidget *container, QSize designSize) : QLayout(container), m_design(designSize)
 {
@@ -48,10 +71,28 @@ const AnchorLayout::Entry *AnchorLayout::find(const QWidget *control) const
     return const_cast<AnchorLayout *>(this)->find(control);
 }
 
+QRect AnchorLayout::grown(const Entry &e, QRect r)
+{
+    // A rectangle is the least a control gets: one whose text needs more grows, to the right
+    // when only its left edge is locked, to the left when only its right edge is, and around its
+    // middle when it keeps to neither.
+    const int extra = neededWidth(e.item->widget()) - r.width();
+    if (extra <= 0)
+        return r;
+    const bool left = e.locks.testFlag(Lock::Left), right = e.locks.testFlag(Lock::Right);
+    if (right && !left)
+        r.setLeft(r.left() - extra);
+    else if (!left && !right)
+        r.adjust(-(extra / 2), 0, extra - extra / 2, 0);
+    else
+        r.setRight(r.right() + extra);
+    return r;
+}
+
 void AnchorLayout::placeNow(const Entry &e)
 {
     const QWidget *container = parentWidget();
-    const QRect r = place(e.rect, e.locks, e.reference, container ? container->size() : e.reference);
+    const QRect r = grown(e, place(e.rect, e.locks, e.reference, container ? container->size() : e.reference));
     if (QWidget *w = e.item->widget())
         w->setGeometry(r);
     else
@@ -69,7 +110,26 @@ void AnchorLayout::setDesignRect(QWidget *control, QRect rect)
 QRect AnchorLayout::placeOf(const QWidget *control, QSize containerSize) const
 {
     const Entry *e = find(control);
-    return e ? place(e->rect, e->locks, e->reference, containerSize) : QRect();
+    return e ? grown(*e, place(e->rect, e->locks, e->reference, containerSize)) : QRect();
+}
+
+QSize AnchorLayout::neededSize() const
+{
+    // The design size, widened so that every control that grows to its text keeps its margins
+    // and stays inside.
+    QSize needed = m_design;
+    for (const Entry &e : m_entries) {
+        const QRect at = grown(e, place(e.rect, e.locks, e.reference, m_design));
+        const QRect designed = place(e.rect, e.locks, e.reference, m_design);
+        const int beyond = std::max(0, at.right() - designed.right()) + std::max(0, designed.left() - at.left());
+        if (beyond == 0)
+            continue;
+        const bool stretches = e.locks.testFlag(Lock::Left) && e.locks.testFlag(Lock::Right);
+        const int width = stretches ? m_design.width() + beyond
+                                    : std::max(m_design.width(), at.right() + 1) + std::max(0, -at.left());
+        needed.setWidth(std::max(needed.width(), width));
+    }
+    return needed;
 }
 
 void AnchorLayout::rebase(QWidget *control, QRect rect, QSize containerSize, Locks locks)
@@ -141,7 +201,7 @@ void AnchorLayout::setGeometry(const QRect &area)
 {
     QLayout::setGeometry(area);
     for (const Entry &e : m_entries) {
-        const QRect r = place(e.rect, e.locks, e.reference, area.size()).translated(area.topLeft());
+        const QRect r = grown(e, place(e.rect, e.locks, e.reference, area.size())).translated(area.topLeft());
         // Hidden controls too: one shown later must already stand in its place.
         if (QWidget *w = e.item->widget())
             w->setGeometry(r);

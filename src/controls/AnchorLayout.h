@@ -1,10 +1,11 @@
 #pragma once
 // The one layout every page and window places its controls with: each control has the
 // rectangle it was designed at, for the container's design size, and the edges it is locked
-// to. Locked left and right, a control widens with the container; right only, it moves with the
-// right edge; neither, it stays where it was designed (likewise top and bottom). The place is a
-// pure function of the container's size, so no resize, however many or in whatever order, moves
-// a control anywhere but there. GUI thread only; the layout belongs to the widget it lays out.
+// to. The rectangle is the least a control gets: a button or a one-line label whose text needs
+// more in the current font grows to it, and the container's needed size grows with it. Locked left and right, a control
+// widens with the container; right only, it moves with the right edge; neither, it stays where it was designed
+// (likewise top and bottom). The place is a pure function of the container's size, so no resize, however many or in
+// whatever order, moves a control anywhere but there. GUI thread only; the layout belongs to the widget it lays out.
 
 #include <QFlags>
 #include <QLayout>
@@ -40,6 +41,9 @@ public:
     // Where control stands when the container has the given size.
     QRect placeOf(const QWidget *control, QSize containerSize) const;
     QSize designSize() const { return m_design; }
+    // The design size, or more where a control that grew to its text needs it to keep its
+    // margins.
+    QSize neededSize() const;
 
     // Where a control designed at rect with these locks lies when the container is actual.
     static QRect place(QRect rect, Locks locks, QSize designSize, QSize actual);
@@ -63,6 +67,7 @@ private:
         QSize reference; // the container's size rect is given for
     };
     void placeNow(const Entry &entry);
+    static QRect grown(const Entry &entry, QRect placed);
     Entry *find(const QWidget *control);
     const Entry *find(const QWidget *control) const;
 

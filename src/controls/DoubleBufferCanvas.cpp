@@ -45,7 +45,7 @@ void DoubleBufferCanvas::paintEvent(QPaintEvent *)
     {
         QPainter buffer(&mBackBuffer);
         buffer.fillRect(rect(), palette().color(QPalette::Window));
-        buffer.setPen(Qt::black);
+        buffer.setPen(palette().color(QPalette::WindowText));
         Paint(buffer);
     }
     // Only the control's own part of a larger kept buffer is shown, one to one: the rest holds

@@ -1,6 +1,9 @@
 #include "controls/Icons.h"
 
+#include <QFile>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QPalette>
 #include <QSvgRenderer>
 
 #include <utility>
@@ -32,6 +35,21 @@ constexpr std::pair<const char *, const char *> kIcons[] = {
     {"folder", "folder"},
 };
 
+// One-colour glyphs are drawn in the palette's text colour on its window colour (their light
+// parts), so they read on a light and a dark desktop alike; the other pictures carry a dark
+// outline and light parts of their own, which read on either.
+constexpr const char *kGlyphs[] = {"plus", "minus", "search", "gear"};
+constexpr const char *kGlyphInk = "#4d5a6a";
+constexpr const char *kGlyphGround = "#ffffff";
+
+bool isGlyph(const QString &name)
+{
+    for (const char *glyph : kGlyphs)
+        if (name == QLatin1String(glyph))
+            return true;
+    return false;
+}
+
 QString resourcePath(const QString &name)
 {
     return QStringLiteral(":/icons/%1.svg").arg(name);
@@ -47,9 +65,18 @@ const char *themeName(const QString &name)
 
 // Rendered here with Qt SVG at the sizes toolbars and lists ask for, so the pictures do not
 // depend on an icon-engine plugin being installed.
-QIcon drawn(const QString &path)
+QIcon drawn(const QString &path, bool glyph = false)
 {
-    QSvgRenderer renderer(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QIcon();
+    QByteArray svg = file.readAll();
+    if (glyph) {
+        const QPalette palette = QGuiApplication::palette();
+        svg.replace(kGlyphInk, palette.color(QPalette::WindowText).name().toLatin1());
+        svg.replace(kGlyphGround, palette.color(QPalette::Window).name().toLatin1());
+    }
+    QSvgRenderer renderer(svg);
     if (!renderer.isValid())
         return QIcon();
     QIcon icon;
@@ -78,7 +105,7 @@ QStringList Names()
 
 QIcon OwnIcon(const QString &name)
 {
-    return drawn(resourcePath(name));
+    return drawn(resourcePath(name), isGlyph(name));
 }
 
 QIcon Icon(const QString &name)

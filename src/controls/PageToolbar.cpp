@@ -3,6 +3,7 @@
 #include "controls/Icons.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QSizePolicy>
 #include <QWidgetAction>
 
@@ -36,6 +37,11 @@ QAction *PageToolbar::AddButton(const QString &name, const QString &caption, con
     if (!iconName.isEmpty())
         item->setIcon(Icons::Icon(iconName));
     item->setEnabled(true);
+    // The desktop's keys for going back and for stopping, the same on every page.
+    if (name.compare(QLatin1String("tbrBack"), Qt::CaseInsensitive) == 0)
+        item->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_Left), QKeySequence(Qt::Key_Back)});
+    else if (name.compare(QLatin1String("tbrStop"), Qt::CaseInsensitive) == 0)
+        item->setShortcut(QKeySequence(Qt::Key_Escape));
     m_toolbar->addAction(item);
     return item;
 }

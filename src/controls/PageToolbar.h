@@ -17,6 +17,7 @@ public:
     PageToolbar();
 
     // A push button: enabled, empty help tag, picture from the program's icons (none when empty).
+    // "tbrBack" also answers Alt+Left, "tbrStop" Escape.
     QAction *AddButton(const QString &name, const QString &caption, const QString &iconName);
     // A space item (caption "Untitled") that takes up the free width.
     QAction *AddFlexibleSpace(const QString &name);

@@ -18,7 +18,9 @@ void StaticTextFlickerFree::Paint(QPainter &g)
 {
     if (mText.isEmpty())
         return;
-    g.setPen(Qt::black);
+    // Drawn on the palette's window colour, so written in the palette's text colour: readable
+    // in a light and a dark palette alike.
+    g.setPen(palette().color(QPalette::WindowText));
     g.setFont(font());
     // Wrapped at the control's width with the first baseline at 15; the control's height
     // decides how many lines show.

@@ -12,13 +12,16 @@
 
 #include <cmath>
 
+#include "controls/Contrast.h"
+
 namespace {
 
 constexpr QRgb kSidebar = 0xD1D7DF;
 constexpr QRgb kSectionText = 0x515F6E;
 constexpr QRgb kTriangle = 0x818F9D;
 constexpr QRgb kSelectedTriangle = 0xE5EEF7;
-constexpr QRgb kHideShowText = 0x727481;
+// Darker than the grey of old so that it reads on the sidebar (4.5:1).
+constexpr QRgb kHideShowText = 0x515F6E;
 
 QColor rgb(QRgb value)
 {
@@ -29,13 +32,17 @@ struct Gradient {
     QRgb top, bottom, line;
 };
 
+// The focused blue starts a little darker than the classic 0x5B92D5, so that the white name
+// on it reads (4.5:1) over the row's whole height but the very top line.
+constexpr QRgb kActiveTop = 0x3F7AC6;
+
 Gradient gradientFor(int style, bool active)
 {
     switch (style) {
     case 0:
-        return active ? Gradient{0x5B92D5, 0x1C58AE, 0x4580C8} : Gradient{0xB0BED6, 0x8498B6, 0xA2B0CA};
+        return active ? Gradient{kActiveTop, 0x1C58AE, 0x4580C8} : Gradient{0xB0BED6, 0x8498B6, 0xA2B0CA};
     case 1:
-        return active ? Gradient{0x5B92D5, 0x1C58AE, 0x4580C8} : Gradient{0xC2C2C2, 0x9B9B9B, 0xA8A8A8};
+        return active ? Gradient{kActiveTop, 0x1C58AE, 0x4580C8} : Gradient{0xC2C2C2, 0x9B9B9B, 0xA8A8A8};
     case 2:
         return active ? Gradient{0xADBBD4, 0x8296B6, 0xA2B0C9} : Gradient{0xBEBEBE, 0x9C9C9C, 0xA8A8A8};
     default:
@@ -326,9 +333,29 @@ void TavoSourceList::DrawItem(const TavoSourceListItem &item, QPainter &g, int r
         DrawCustomButton(g, item, width);
     const QFont nameFont = RowFont(11, selected);
     g.setFont(nameFont);
-    g.setPen(selected ? Qt::white : Qt::black);
-    if (!item.Icon.isNull())
-        g.drawImage(QPoint(I + 14, 2), item.Icon);
+    // The sidebar and the selection have fixed colours, so the name's colour is fixed with them:
+    // black on the sidebar, and on the selection whichever of white and black reads on its
+    // middle (white on the focused blue, black on the pale unfocused one).
+    QImage icon = item.Icon;
+    if (selected) {
+        const Gradient c = gradientFor(Style(), isActiveLook());
+        const QColor ink = controls::ReadableInk(QColor(blend(qRed(c.bottom), qRed(c.top), 1, 2),
+                                                        blend(qGreen(c.bottom), qGreen(c.top), 1, 2),
+                                                        blend(qBlue(c.bottom), qBlue(c.top), 1, 2)));
+        g.setPen(ink);
+        // On the selection the icon takes the ink's colour too, as sidebars do: a coloured icon
+        // would sink into the blue.
+        if (!icon.isNull()) {
+            icon = icon.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            QPainter tint(&icon);
+            tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            tint.fillRect(icon.rect(), ink);
+        }
+    } else {
+        g.setPen(Qt::black);
+    }
+    if (!icon.isNull())
+        g.drawImage(QPoint(I + 14, 2), icon);
     const QString name = QFontMetrics(nameFont).elidedText(item.Name, Qt::ElideRight, NameMaxWidth(item));
     g.drawText(I + 35, 14, name);
 }

@@ -1,5 +1,6 @@
 #include "pages/iDeviceSourceList.h"
 
+#include "controls/FocusMark.h"
 #include "device/iPhone.h"
 #include "platform/FolderItem.h"
 
@@ -9,8 +10,14 @@
 
 namespace {
 
+// The rows have a fixed background, so their texts have fixed colours that read on it (at least
+// 4.5:1) whatever the desktop's palette; the chosen row is a fixed blue with white text.
 const QColor kRowBackground(0xD1, 0xD7, 0xDF);
 const QColor kHeaderText(0x51, 0x5F, 0x6E);
+const QColor kDeviceText(Qt::black);
+const QColor kUnavailableText(0x55, 0x55, 0x55);
+const QColor kSelectedBackground(0x1C, 0x58, 0xAE);
+const QColor kSelectedText(Qt::white);
 constexpr int kPictureX = 15, kPictureY = 7, kNameX = 35, kNameBaseline = 20;
 constexpr int kPicturePixels = 16;
 // Set on a row whose device is listed but cannot be opened (a handheld not paired with this
@@ -36,7 +43,7 @@ public:
         painter->save();
         const QRect cell = option.rect;
         const bool selected = option.state.testFlag(QStyle::State_Selected);
-        painter->fillRect(cell, selected ? option.palette.highlight() : QBrush(kRowBackground));
+        painter->fillRect(cell, selected ? kSelectedBackground : kRowBackground);
         QFont font = listFont();
         if (index.row() == 0) {
             font.setBold(true);
@@ -48,11 +55,8 @@ public:
             font.setPixelSize(iDeviceSourceList::kTextPixelSize * 8 / 10);
             painter->setFont(font);
             const bool unavailable = index.data(kUnavailableRole).toBool();
-            const QColor text = option.palette.color(QPalette::Text);
-            // Greyed half-way to the row's background: plainly set apart, still easy to read.
-            const QColor greyed((text.red() + kRowBackground.red()) / 2, (text.green() + kRowBackground.green()) / 2,
-                                (text.blue() + kRowBackground.blue()) / 2);
-            painter->setPen(selected ? QColor(Qt::white) : unavailable ? greyed : text);
+            // Greyed: plainly set apart, still easy to read.
+            painter->setPen(selected ? kSelectedText : unavailable ? kUnavailableText : kDeviceText);
             const QIcon picture = index.data(Qt::DecorationRole).value<QIcon>();
             picture.paint(painter,
                           QRect(cell.left() + kPictureX, cell.top() + kPictureY, kPicturePixels, kPicturePixels));
@@ -91,6 +95,7 @@ iDeviceSourceList::iDeviceSourceList(QWidget *parent) : QListWidget(parent)
     // The header is an ordinary row that can be neither selected nor focused.
     auto *header = new QListWidgetItem(QStringLiteral("SELECT DEVICE"), this);
     header->setFlags(Qt::ItemIsEnabled);
+    controls::ShowFocusMark(this);
 }
 
 void iDeviceSourceList::AddDevice(const std::string &name, const QIcon &picture, DeviceValue value)
@@ -161,6 +166,15 @@ void iDeviceSourceList::mousePressEvent(QMouseEvent *event)
                        event->position().toPoint().y() - cell.top());
     }
     QListWidget::mousePressEvent(event);
+}
+
+void iDeviceSourceList::focusInEvent(QFocusEvent *event)
+{
+    // With nothing chosen yet the keyboard starts above the first device, on the header, so the
+    // first Down chooses the first device (the view would otherwise start on it and move past).
+    if (!currentIndex().isValid() && count() > 0)
+        selectionModel()->setCurrentIndex(model()->index(0, 0), QItemSelectionModel::NoUpdate);
+    QListWidget::focusInEvent(event);
 }
 
 QModelIndex iDeviceSourceList::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)

@@ -1,6 +1,8 @@
 #include "pages/winAdvanced.h"
 
 #include "controls/AnchorLayout.h"
+#include "controls/Contrast.h"
+#include "controls/FocusMark.h"
 #include "controls/Icons.h"
 #include "controls/PageToolbar.h"
 #include "controls/TavoSourceList.h"
@@ -19,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -38,8 +41,9 @@ constexpr int kColumnWidths[TrackTableModel::ColumnCount] = {7, 28, 0, 0, 0, 100
 constexpr int kShareOfWidthPercent = 22;
 
 // Stripes the even rows and colours the selected one, by row number in the view, so the
-// stripes stay put through a sort. The fixed light colours get dark text; the odd rows keep the
-// palette's, so a dark theme stays readable.
+// stripes stay put through a sort. A fixed background gets the fixed ink that reads on it (black
+// on the stripes and on both selection colours); the odd rows keep the palette's colours, so a
+// dark theme stays readable.
 class RowPainter : public QStyledItemDelegate {
 public:
     explicit RowPainter(QTableView *view) : QStyledItemDelegate(view), m_view(view) {}
@@ -50,14 +54,16 @@ public:
         const bool selected = option.state & QStyle::State_Selected;
         cell.state &= ~QStyle::State_Selected;
         if (selected) {
-            painter->fillRect(option.rect, QColor(m_view->hasFocus() ? kSelectedFocused : kSelectedUnfocused));
+            const QColor ground(m_view->hasFocus() ? kSelectedFocused : kSelectedUnfocused);
+            painter->fillRect(option.rect, ground);
             // The check box keeps its own colours: its mark is drawn in the text colour on the
             // box's own light ground.
             if (index.column() != TrackTableModel::CheckColumn)
-                cell.palette.setColor(QPalette::Text, Qt::white);
+                cell.palette.setColor(QPalette::Text, controls::ReadableInk(ground));
         } else if (index.row() % 2 == 0) {
             painter->fillRect(option.rect, QColor(kStripe));
             cell.palette.setColor(QPalette::Text, Qt::black);
+            cell.palette.setColor(QPalette::Base, Qt::white); // the check box: a white box, a black mark
         }
         QStyledItemDelegate::paint(painter, cell, index);
     }
@@ -133,6 +139,7 @@ winAdvanced::winAdvanced(pages::PageSettings settings) : m_settings(std::move(se
     sourceList->SetDefaultRowHeight(kRowHeight);
     sourceList->SetScrollBarVertical(true);
     sourceList->SetAutoHideScrollbars(true);
+    controls::ShowFocusMark(sourceList);
     layout->add(sourceList, QRect(0, 1, 200, 400), Lock::Left | Lock::Top | Lock::Bottom);
 
     m_model = new TrackTableModel(mIsTrackChecked, this);
@@ -145,6 +152,9 @@ winAdvanced::winAdvanced(pages::PageSettings settings) : m_settings(std::move(se
     Listbox1->setSelectionMode(QAbstractItemView::SingleSelection);
     Listbox1->setSelectionBehavior(QAbstractItemView::SelectRows);
     Listbox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the list for the next control; the arrows move within it.
+    Listbox1->setTabKeyNavigation(false);
+    controls::ShowFocusMark(Listbox1);
     Listbox1->setShowGrid(false);
     Listbox1->setWordWrap(false);
     Listbox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -246,6 +256,25 @@ void winAdvanced::DisplayTracks(TrackArray tracks)
 {
     m_model->SetTracks(std::move(tracks));
     StaticText2->setText(QString::fromStdString(trackselection::ShownTotalsText(m_model->ShownTotals())));
+    FitLeftColumn();
+}
+
+void winAdvanced::FitLeftColumn()
+{
+    // The totals of the shown tracks stand under the source list; where they need more room
+    // (a larger font, a long count), the source list's column widens and the track list
+    // narrows, so the line is never cut.
+    auto *layout = controls::AnchorLayout::of(this);
+    const int needed = StaticText2->sizeHint().width() + 3;
+    const int left = std::min(std::max(kSourceListWidth, needed), kWidth / 2);
+    if (layout->designRect(sourceList).width() == left)
+        return;
+    layout->setDesignRect(sourceList, QRect(0, 1, left, 400));
+    layout->setDesignRect(Line1, QRect(0, 0, left, 1));
+    layout->setDesignRect(Rectangle1, QRect(0, 401, left, 1));
+    layout->setDesignRect(StaticText2, QRect(3, 408, left - 3, 20));
+    layout->setDesignRect(Listbox1, QRect(left, 0, kWidth - left, 402));
+    layout->setDesignRect(StaticText1, QRect(left, 408, kWidth - left, 20));
 }
 
 void winAdvanced::sourceList_SelectedItem(const SourceListItemPtr &item)
@@ -264,6 +293,7 @@ void winAdvanced::sourceList_SelectedItem(const SourceListItemPtr &item)
     m_proxy->ClearSort();
     Listbox1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     DisplayTracks(std::move(tracks));
+    FitColumns();
 }
 
 bool winAdvanced::Listbox1_HeaderPressed(int column)
@@ -271,6 +301,7 @@ bool winAdvanced::Listbox1_HeaderPressed(int column)
     const bool handled = m_proxy->HeaderPressed(column);
     // The header flips its own indicator on every click; it shows the list's real order.
     Listbox1->horizontalHeader()->setSortIndicator(m_proxy->sortColumn(), m_proxy->sortOrder());
+    FitColumns(); // the sorted column makes room for its mark
     return handled;
 }
 
@@ -371,15 +402,25 @@ void winAdvanced::FitColumns()
     // take 22% of the list's width each, narrowed when the list is too small for all nine, so
     // the Plays column never falls off the right edge.
     const QFontMetrics cells(Listbox1->font());
-    const QFontMetrics headers(Listbox1->horizontalHeader()->font());
+    QHeaderView *header = Listbox1->horizontalHeader();
     const int padding = 2 * Listbox1->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, Listbox1) + 4;
     int widths[TrackTableModel::ColumnCount];
     int fixed = 0;
     for (int column = 0; column < TrackTableModel::ColumnCount; ++column) {
         int width = kColumnWidths[column];
         if (column >= TrackTableModel::SizeColumn) {
-            const QString title = m_model->headerData(column, Qt::Horizontal).toString();
-            width = std::max(width, headers.horizontalAdvance(title) + padding);
+            // The header's title as the style draws it, and beside it the sort mark when the
+            // list is sorted by this column.
+            QStyleOptionHeader title;
+            title.initFrom(header);
+            title.text = m_model->headerData(column, Qt::Horizontal).toString();
+            title.section = column;
+            const bool sorted = column == m_proxy->sortColumn();
+            title.sortIndicator = sorted ? QStyleOptionHeader::SortDown : QStyleOptionHeader::None;
+            const QSize section = header->style()->sizeFromContents(QStyle::CT_HeaderSection, &title, QSize(), header);
+            const int mark =
+                sorted ? section.height() + header->style()->pixelMetric(QStyle::PM_HeaderMargin, &title, header) : 0;
+            width = std::max(width, section.width() + mark);
             if (column == TrackTableModel::SizeColumn)
                 width = std::max(width, cells.horizontalAdvance(QStringLiteral("888.88 MB")) + padding);
         }

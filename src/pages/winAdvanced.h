@@ -31,6 +31,7 @@ class winAdvanced : public HelperWindowHVX {
 public:
     static constexpr int kWidth = 900, kHeight = 434;
     static constexpr int kRowHeight = 25;
+    static constexpr int kSourceListWidth = 200;
 
     explicit winAdvanced(pages::PageSettings settings);
     ~winAdvanced() override;
@@ -41,6 +42,8 @@ public:
 
     std::unique_ptr<QToolBar> Toolbar() override;
     void ToolbarAction(QToolBar *toolbar, QAction *item) override;
+    // Return starts the first copy command, "Copy To Hard Drive".
+    QString ForwardItem() const override { return QStringLiteral("tbrHardDrive"); }
 
     // Starts a copy (or an import) of the checked tracks; a copy to the hard drive asks for the
     // destination folder.
@@ -78,6 +81,7 @@ private:
     void RefreshShowingTracks();
     void DisplaySizeOfFilesSelected();
     void FitColumns();
+    void FitLeftColumn();
 
     std::shared_ptr<iPod> miPod;
     pages::PageSettings m_settings;

@@ -51,8 +51,9 @@ winAdvancedOrBasic::winAdvancedOrBasic(pages::PageSettings settings) : m_setting
     }
     // Title across the top; each button centred in its half with its advice under it.
     layout->add(StaticText3, QRect(0, 20, kWidth, 30), controls::kLockTopLeft);
-    layout->add(PictureButton1, QRect(100, 75, 100, 60), controls::kLockTopLeft);
-    layout->add(PictureButton2, QRect(400, 75, 100, 60), controls::kLockTopLeft);
+    // Kept to no side, a button that needs more room for its caption grows around its middle.
+    layout->add(PictureButton1, QRect(100, 75, 100, 60), controls::Lock::Top);
+    layout->add(PictureButton2, QRect(400, 75, 100, 60), controls::Lock::Top);
     layout->add(StaticText1, QRect(0, 150, 300, 44), controls::kLockTopLeft);
     layout->add(StaticText2, QRect(300, 150, 300, 44), controls::kLockTopLeft);
     connect(PictureButton1, &QPushButton::clicked, this, [this] { ui::guard([this] { PictureButton1_Action(); }); });

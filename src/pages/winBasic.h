@@ -25,6 +25,8 @@ public:
 
     std::unique_ptr<QToolBar> Toolbar() override;
     void ToolbarAction(QToolBar *toolbar, QAction *item) override;
+    // Return starts the first copy command, "Copy To Hard Drive".
+    QString ForwardItem() const override { return QStringLiteral("tbrHardDrive"); }
 
     void Copy(bool toiTunes);
 

@@ -76,6 +76,11 @@ void winSelectIDevice::ToolbarAction(QToolBar *, QAction *item)
         Next(item);
 }
 
+QString winSelectIDevice::ForwardItem() const
+{
+    return Listbox1->SelectedDevice() ? QStringLiteral("tbrNext") : QString();
+}
+
 bool winSelectIDevice::Notify(core::Subject &subject, const std::string &eventName, const std::any &value)
 {
     if (dynamic_cast<iPodConnectionListener *>(&subject))

@@ -34,6 +34,8 @@ public:
 
     std::unique_ptr<QToolBar> Toolbar() override;
     void ToolbarAction(QToolBar *toolbar, QAction *item) override;
+    // Return opens the chosen device; with none chosen it does nothing.
+    QString ForwardItem() const override;
 
     // The observer entry point of the connection listeners; always false so delivery goes on.
     bool Notify(core::Subject &subject, const std::string &eventName, const std::any &value);

@@ -87,9 +87,10 @@ TEST(TavoSourceListWidget, PaintsBackgroundAndTheSelectionGradient)
     EXPECT_EQ(at(image, 150, 0 * kRow + 22), 0xD1D7DFu); // a section row
     EXPECT_EQ(at(image, 150, 8 * kRow + 5), 0xD1D7DFu);  // below the last row
     EXPECT_EQ(at(image, 150, 3 * kRow), 0x4580C8u);      // top line
-    // Line i blends bottom * i / 25 + top * (25 - i) / 25, fraction dropped per channel.
-    EXPECT_EQ(at(image, 150, 3 * kRow + 1), qRgb(88, 143, 211) & 0xFFFFFFu);
-    EXPECT_EQ(at(image, 150, 3 * kRow + 24), qRgb(30, 90, 175) & 0xFFFFFFu);
+    // Line i blends bottom * i / 25 + top * (25 - i) / 25, fraction dropped per channel; the top
+    // is 0x3F7AC6, dark enough for the white name, the bottom 0x1C58AE.
+    EXPECT_EQ(at(image, 150, 3 * kRow + 1), qRgb(61, 120, 197) & 0xFFFFFFu);
+    EXPECT_EQ(at(image, 150, 3 * kRow + 24), qRgb(29, 89, 174) & 0xFFFFFFu);
 
     QLineEdit elsewhere(&f.window); // focus leaves: the inactive look
     elsewhere.show();

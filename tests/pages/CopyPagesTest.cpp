@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -76,6 +77,46 @@ TEST(FileCopyPrompt, EachWayOfEndingGivesItsAnswer)
         ASSERT_TRUE(asked.answer && asked.answer->ok());
         EXPECT_EQ(asked.answer->value().SelectedBehaviour, c.behaviour);
         EXPECT_EQ(asked.answer->value().ApplyToAllDuplicates, c.applyToAll);
+    }
+}
+
+// The keyboard starts on "Skip" and shows it; Return presses the button that has the focus and
+// nothing else (neither button is the default).
+TEST(FileCopyPrompt, OpensShowingTheKeyboardAndReturnPressesTheFocusedButton)
+{
+    support::TempDir dir;
+    const platform::FolderItem existing(dir / "Song.mp3");
+    struct Case {
+        int tabs;
+        FilenameCollisionBehavior behaviour;
+    } cases[] = {{0, FilenameCollisionBehavior::Skip}, {1, FilenameCollisionBehavior::Rename}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tabs);
+        FileCopyPrompt prompt(existing);
+        bool asked = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &prompt, [&] {
+            if (!prompt.isActiveWindow() || asked)
+                return;
+            asked = true;
+            EXPECT_EQ(prompt.focusWidget(), prompt.PushButton1);
+            const QImage focused = prompt.PushButton1->grab().toImage();
+            prompt.ApplyToAllFilesCheckBox->setFocus(Qt::TabFocusReason);
+            EXPECT_NE(prompt.PushButton1->grab().toImage(), focused) << "the focus does not show on Skip";
+            // Return on the check box presses nothing.
+            QTest::keyClick(prompt.ApplyToAllFilesCheckBox, Qt::Key_Return);
+            EXPECT_TRUE(prompt.isVisible());
+            prompt.PushButton1->setFocus(Qt::TabFocusReason);
+            for (int i = 0; i < c.tabs; ++i)
+                QTest::keyClick(prompt.focusWidget(), Qt::Key_Tab);
+            QTest::keyClick(prompt.focusWidget(), Qt::Key_Return);
+        });
+        poll.start(5);
+        QTimer::singleShot(5000, &prompt, [&prompt] { prompt.reject(); }); // never hangs the run
+        prompt.ShowModal();
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(prompt.SelectedBehaviour(), c.behaviour);
+        EXPECT_EQ(prompt.result(), QDialog::Accepted);
     }
 }
 

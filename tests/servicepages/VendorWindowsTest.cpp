@@ -193,6 +193,27 @@ TEST_F(VendorWindows, OfferPageShowsTheOfferAsPlainText)
     }
 }
 
+// The release notes show when the keyboard is in them, so the user knows where Page Down goes.
+TEST_F(VendorWindows, TheReleaseNotesShowTheKeyboard)
+{
+    install();
+    auto *page = new UpdateAvailiableWindowHVX(true, "10.3", "Faster.", "https://h/u.deb", false);
+    page->Show(true);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    page->btnDownload->setFocus(Qt::TabFocusReason);
+    const QImage without = page->txtDescription->grab().toImage();
+    page->txtDescription->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(page->txtDescription->hasFocus());
+    const QImage with = page->txtDescription->grab().toImage();
+    ASSERT_EQ(with.size(), without.size());
+    int changed = 0;
+    for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x)
+            changed += with.pixel(x, y) != without.pixel(x, y);
+    EXPECT_GE(changed, with.width() + with.height()) << "no plain mark around the notes";
+}
+
 TEST_F(VendorWindows, RemindMeLaterGoesOnToTheMainRoad)
 {
     install();

@@ -250,6 +250,42 @@ TEST_F(MainWindow, MaximiseAndRestoreBringTheTopPageBackWhole)
     EXPECT_EQ(page->rightClicks, 1);
 }
 
+// A maximised window stays maximised from page to page: each page pushed or brought back fills
+// it, and the window takes the top page's own size only when it is restored.
+TEST_F(MainWindow, AMaximisedWindowStaysMaximisedFromPageToPage)
+{
+    auto *first = new LaidOutPage({455, 477});
+    first->Show(true);
+    window->showMaximized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return content().width() > 600 && content().height() > 477; }));
+    const QSize maximised = content();
+    auto *second = new LaidOutPage({356, 98});
+    second->Show(true);
+    auto *third = new LaidOutPage({600, 219});
+    third->Show(true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->isMaximized());
+    EXPECT_EQ(content(), maximised);
+    EXPECT_EQ(third->geometry(), QRect(QPoint(0, 0), maximised));
+    window->Pop(); // Back: the second page is back, pushed while maximised as well
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->isMaximized());
+    EXPECT_EQ(content(), maximised);
+    EXPECT_EQ(window->topPage(), second);
+    EXPECT_EQ(second->geometry(), QRect(QPoint(0, 0), maximised));
+    window->Pop();
+    EXPECT_EQ(window->topPage(), first);
+    EXPECT_EQ(first->geometry(), QRect(QPoint(0, 0), maximised));
+    auto *fourth = new LaidOutPage({356, 98});
+    fourth->Show(true);
+    EXPECT_EQ(fourth->geometry(), QRect(QPoint(0, 0), maximised));
+
+    window->showNormal();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return content() == QSize(356, 98); }));
+    EXPECT_EQ(fourth->geometry(), QRect(0, 0, 356, 98));
+    EXPECT_EQ(window->minimumSize(), window->size());
+}
+
 // With ResizeAutomatically the window takes exactly each page's size, smaller as well as larger,
 // and Back gives the page below its recorded size again, however often it is done.
 TEST_F(MainWindow, EveryPageGetsExactlyItsOwnSizeBothWays)

@@ -7,9 +7,10 @@
 #include "copy/IITunesImporter.h"
 
 #include <QAction>
-#include <QDesktopServices>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
 #include <QToolBar>
-#include <QUrl>
 
 ExporterFinishedForm::ExporterFinishedForm(QString summary, platform::FolderItem destination,
                                            std::shared_ptr<IITunesImporter> importer, bool copiesNotImported)
@@ -49,5 +50,46 @@ void ExporterFinishedForm::ToolbarAction(QToolBar *, QAction *item)
     if (controls::IsItem(item, "tbrBack"))
         Close();
     else if (controls::IsItem(item, "tbrShow"))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(_destination.absolutePath())));
+        ShowCopiedFiles();
+}
+
+void ExporterFinishedForm::ShowCopiedFiles()
+{
+    const QString folder = QString::fromStdString(_destination.absolutePath());
+    // The desktop's opener, given the folder as an argument (never through a shell). It may run
+    // as long as the file manager it starts, so it is nobody's child: closing the page must not
+    // end it. Without an opener, or when it finds no program for folders, the user is told
+    // where the files are.
+    auto *opener = new QProcess;
+    QPointer<ExporterFinishedForm> page(this);
+    const auto cannotOpen = [page, folder] {
+        if (page)
+            page->SayWhereTheFilesAre(folder);
+    };
+    connect(opener, &QProcess::finished, opener, [opener, cannotOpen](int code, QProcess::ExitStatus status) {
+        opener->deleteLater();
+        if (status != QProcess::NormalExit || code != 0)
+            cannotOpen();
+    });
+    connect(opener, &QProcess::errorOccurred, opener, [opener, cannotOpen](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        opener->deleteLater();
+        cannotOpen();
+    });
+    opener->start(QStringLiteral("xdg-open"), {folder});
+}
+
+void ExporterFinishedForm::SayWhereTheFilesAre(const QString &folder)
+{
+    auto *box = new QMessageBox(QMessageBox::Information, QString(),
+                                QStringLiteral("The copied files are in \u201C%1\u201D.\n\nThis desktop could not open "
+                                               "the folder; please open it in your file manager.")
+                                    .arg(folder),
+                                QMessageBox::Ok, window());
+    box->setObjectName(QStringLiteral("CopiedFilesMessage"));
+    box->setTextFormat(Qt::PlainText); // the path is the user's, shown as it is
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }

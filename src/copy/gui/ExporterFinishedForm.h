@@ -1,7 +1,8 @@
 #pragma once
 // The last page of a run: the run's summary line, "Back" to the page the copy was started from
 // and, after a copy to the hard drive or an import that left copies iTunes does not hold, "Show
-// Copied Files", which opens the destination in the desktop's file manager. GUI thread only.
+// Copied Files", which opens the destination in the desktop's file manager, or, where the
+// desktop has no opener for folders, says where it is. GUI thread only.
 
 #include "core/gui/HelperWindowHVX.h"
 #include "platform/FolderItem.h"
@@ -30,6 +31,10 @@ public:
     StaticTextFlickerFree *txtProgress = nullptr;
 
 private:
+    // Opens the destination in the desktop's file manager, or says where it is.
+    void ShowCopiedFiles();
+    void SayWhereTheFilesAre(const QString &folder);
+
     platform::FolderItem _destination;
     QString _finalMessage;
     std::shared_ptr<IITunesImporter> _importer;

@@ -1,10 +1,12 @@
 #include "copy/gui/FileCopyPrompt.h"
 
 #include "controls/AnchorLayout.h"
+#include "controls/FocusMark.h"
 #include "platform/Exceptions.h"
 #include "platform/Ui.h"
 
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -39,6 +41,10 @@ FileCopyPrompt::FileCopyPrompt(platform::FolderItem file, QWidget *parent) : QDi
     layout->add(PushButton1, QRect(428, 83, 80, 22), Lock::Right | Lock::Bottom);
     layout->add(PushButton2, QRect(520, 83, 80, 22), Lock::Right | Lock::Bottom);
     layout->add(ApplyToAllFilesCheckBox, QRect(20, 85, 272, 20), Lock::Left | Lock::Bottom);
+    // Whichever has the keyboard is plainly marked, from the moment the window opens.
+    for (QWidget *control : {static_cast<QWidget *>(PushButton1), static_cast<QWidget *>(PushButton2),
+                             static_cast<QWidget *>(ApplyToAllFilesCheckBox)})
+        controls::ShowFocusMark(control);
     setTabOrder(PushButton1, PushButton2);
     setTabOrder(PushButton2, ApplyToAllFilesCheckBox);
     connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
@@ -66,7 +72,23 @@ void FileCopyPrompt::ShowModal()
     }
     FileNameLabel->setText(wrappable);
     Event_Open();
+    // The keyboard starts on "Skip" and shows it: the user sees at once what Return or Space
+    // would press.
+    PushButton1->setFocus(Qt::TabFocusReason);
     exec();
+}
+
+void FileCopyPrompt::keyPressEvent(QKeyEvent *event)
+{
+    // Neither button is the default: Return presses the button that has the focus, and only
+    // that one (on the check box it does nothing).
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (auto *focused = qobject_cast<QPushButton *>(focusWidget()); focused && focused->isEnabled())
+            focused->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 bool FileCopyPrompt::ApplyToAllDuplicates() const

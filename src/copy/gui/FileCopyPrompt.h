@@ -38,6 +38,9 @@ public:
     void PushButton1_Action();
     void PushButton2_Action();
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     // The window's height for the path: the design height plus the wrapped text's height plus 10.
     void Event_Open();

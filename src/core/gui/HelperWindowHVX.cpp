@@ -1,5 +1,6 @@
 #include "core/gui/HelperWindowHVX.h"
 
+#include "controls/AnchorLayout.h"
 #include "core/gui/MainWindowHVX.h"
 
 #include <QKeyEvent>
@@ -63,7 +64,11 @@ void HelperWindowHVX::keyPressEvent(QKeyEvent *event)
 
 core::StackSize HelperWindowHVX::pageSize() const
 {
-    return {width(), height()};
+    // Its own size, or more where a control grew to its text in a larger font.
+    QSize size = this->size();
+    if (const auto *layout = controls::AnchorLayout::of(this))
+        size = size.expandedTo(layout->neededSize());
+    return {size.width(), size.height()};
 }
 
 std::string HelperWindowHVX::pageTitle() const

@@ -40,6 +40,9 @@ public:
     void setDefaultButton(QPushButton *button) { m_defaultButton = button; }
     void setCancelButton(QPushButton *button) { m_cancelButton = button; }
     QPushButton *defaultButton() const { return m_defaultButton; }
+    // The name of the toolbar item that Return presses when no control of the page takes it
+    // (the page's forward command, as a wizard's default button); empty for none.
+    virtual QString ForwardItem() const { return {}; }
 
     core::StackSize pageSize() const override;
     bool pageResizesWindow() const override { return ResizeAutomatically; }

@@ -1,6 +1,7 @@
 #include "core/gui/MainWindowHVX.h"
 
 #include "controls/AnchorLayout.h"
+#include "controls/FocusMark.h"
 #include "core/AppHelper.h"
 #include "core/gui/HelperWindowHVX.h"
 #include "core/gui/MainWindowHVXToolbar.h"
@@ -8,8 +9,10 @@
 
 #include <QCloseEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QResizeEvent>
+#include <QToolButton>
 
 #include <utility>
 
@@ -70,6 +73,8 @@ void MainWindowHVX::Push(HelperWindowHVX *page, bool keep)
 {
     ui::assertGuiThread();
     m_stack.Push(page, keep);
+    if (isZoomed())
+        fillWithTopPage();
     focusTopPage();
 }
 
@@ -77,7 +82,26 @@ void MainWindowHVX::Pop()
 {
     ui::assertGuiThread();
     m_stack.Pop();
+    if (isZoomed())
+        fillWithTopPage();
     focusTopPage();
+}
+
+bool MainWindowHVX::isZoomed() const
+{
+    return windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+}
+
+void MainWindowHVX::fillWithTopPage()
+{
+    HelperWindowHVX *page = topPage();
+    if (!page)
+        return;
+    // A maximised window keeps its size from page to page: the page fills it, and stretches or
+    // shrinks with it from here on, down to its own size when the window is restored.
+    page->LockLeft = page->LockTop = page->LockRight = page->LockBottom = true;
+    const QSize content = m_content->size();
+    m_pages->rebase(page, QRect(QPoint(0, 0), content), content, controls::kLockAll);
 }
 
 void MainWindowHVX::Lock()
@@ -115,6 +139,14 @@ void MainWindowHVX::CloneToolbar(std::unique_ptr<QToolBar> toolbar)
     for (QAction *item : old) {
         if (!items.contains(item))
             m_toolbar->removeAction(item);
+    }
+    // Every command is in the Tab order and shows when it has the keyboard; a click leaves the
+    // focus where it was, as toolbar buttons do on the desktop.
+    for (QAction *item : items) {
+        if (auto *button = qobject_cast<QToolButton *>(m_toolbar->widgetForAction(item))) {
+            button->setFocusPolicy(Qt::TabFocus);
+            controls::ShowFocusMark(button);
+        }
     }
     toolbar->hide();
     toolbar->setParent(this);
@@ -156,6 +188,11 @@ core::StackSize MainWindowHVX::contentSize() const
 
 void MainWindowHVX::setContentSize(core::StackSize size)
 {
+    if (isZoomed()) {
+        // The page's size is for the window once it is restored.
+        m_restoredContent = QSize(size.width, size.height);
+        return;
+    }
     const QSize target = QSize(size.width, size.height) + chrome();
     m_expectedSize = target;
     const bool wasSizing = std::exchange(m_sizing, true);
@@ -168,6 +205,10 @@ void MainWindowHVX::setContentSize(core::StackSize size)
 
 void MainWindowHVX::setMinimumContentSize(core::StackSize size)
 {
+    if (isZoomed()) {
+        m_restoredMinimum = QSize(size.width, size.height);
+        return;
+    }
     // A larger minimum grows the window at once: that resize is ours too.
     const bool wasSizing = std::exchange(m_sizing, true);
     setMinimumSize(QSize(size.width, size.height) + chrome());
@@ -177,6 +218,8 @@ void MainWindowHVX::setMinimumContentSize(core::StackSize size)
 void MainWindowHVX::embed(core::StackPage &stackPage)
 {
     auto &page = static_cast<HelperWindowHVX &>(stackPage);
+    const core::StackSize own = page.pageSize();
+    page.resize(own.width, own.height);
     // At the top-left corner with its own size, whatever the window's size; it stretches with
     // the window once a resize by the user locks it.
     m_pages->add(&page, QRect(QPoint(0, 0), page.size()), {});
@@ -227,6 +270,29 @@ void MainWindowHVX::closeEvent(QCloseEvent *event)
         ui::guard(handler);
 }
 
+void MainWindowHVX::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || isZoomed())
+        return;
+    // Restored: the window takes the size of the page that came while it was maximised, once
+    // the window system has given back the size it had before.
+    if (!m_restoredMinimum.isValid() && !m_restoredContent.isValid())
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (isZoomed())
+                return;
+            if (m_restoredMinimum.isValid())
+                setMinimumContentSize({m_restoredMinimum.width(), m_restoredMinimum.height()});
+            if (m_restoredContent.isValid())
+                setContentSize({m_restoredContent.width(), m_restoredContent.height()});
+            m_restoredMinimum = m_restoredContent = QSize();
+        },
+        Qt::QueuedConnection);
+}
+
 void MainWindowHVX::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
@@ -239,6 +305,39 @@ void MainWindowHVX::resizeEvent(QResizeEvent *event)
     else if (!m_sizing)
         Resizing();
     m_settledContent = m_content->size();
+}
+
+QAction *MainWindowHVX::toolbarItem(const QString &name) const
+{
+    for (QAction *item : m_toolbar->actions()) {
+        if (!name.isEmpty() && item->objectName().compare(name, Qt::CaseInsensitive) == 0)
+            return item;
+    }
+    return nullptr;
+}
+
+void MainWindowHVX::keyPressEvent(QKeyEvent *event)
+{
+    // Keys that neither a control nor the page took end here.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && enter) {
+        // The focused command answers Return as Space does; else the page's forward command,
+        // as a wizard's default button.
+        auto *focused = qobject_cast<QToolButton *>(focusWidget());
+        if (focused && focused->parentWidget() == m_toolbar && focused->hasFocus()) {
+            if (focused->isEnabled())
+                focused->click();
+            return;
+        }
+        HelperWindowHVX *page = topPage();
+        QAction *forward = page ? toolbarItem(page->ForwardItem()) : nullptr;
+        if (forward && forward->isEnabled() && forward->isVisible()) {
+            forward->trigger();
+            return;
+        }
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void MainWindowHVX::Resizing()

@@ -51,6 +51,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -68,6 +70,10 @@ private:
     void closeWindow() override;
     QSize chrome();
     void focusTopPage();
+    QAction *toolbarItem(const QString &name) const;
+    // Maximised or full screen: the program never sizes the window then.
+    bool isZoomed() const;
+    void fillWithTopPage();
 
     MainWindowHVXToolbar *m_toolbar;
     QFrame *m_separator;
@@ -83,5 +89,7 @@ private:
     // by the next resize keeps the distances to the edges it had at this size.
     QSize m_settledContent;
     int m_liveRepaints = 0;
+    // The sizes pages asked for while the window was maximised, applied when it is restored.
+    QSize m_restoredContent, m_restoredMinimum;
     std::function<void()> m_closeHandler;
 };

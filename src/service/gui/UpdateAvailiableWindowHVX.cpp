@@ -1,6 +1,7 @@
 #include "service/gui/UpdateAvailiableWindowHVX.h"
 
 #include "controls/AnchorLayout.h"
+#include "controls/FocusMark.h"
 #include "controls/LinkLabel.h"
 #include "controls/PushButtonCrossPlatform.h"
 #include "core/AppHelper.h"
@@ -40,6 +41,7 @@ UpdateAvailiableWindowHVX::UpdateAvailiableWindowHVX(bool isFreeUpdate, const st
     txtDescription = new QPlainTextEdit;
     layout->add(txtDescription, {96, 158, 477, 195}, controls::kLockAll);
     txtDescription->setReadOnly(true);
+    controls::ShowFocusMark(txtDescription);
     txtDescription->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     StaticText4 = controls::plainLabel(QStringLiteral("Release notes:"), nullptr);
     layout->add(StaticText4, {96, 138, 477, 20}, acrossTheTop);

@@ -1,0 +1,116 @@
+#include "pages/PagesOnWindow.h"
+
+#include "demoipod/DemoIpod.h"
+#include "device/iPod.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QTest>
+#include <QToolButton>
+#include <QWindow>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace pagetest {
+
+ScopedEnv::ScopedEnv(const char *name, const std::string &value) : m_name(name)
+{
+    if (const char *old = std::getenv(name))
+        m_old = old;
+    setenv(name, value.c_str(), 1);
+}
+
+ScopedEnv::~ScopedEnv()
+{
+    if (m_old)
+        setenv(m_name.c_str(), m_old->c_str(), 1);
+    else
+        unsetenv(m_name.c_str());
+}
+
+PagesOnWindow::PagesOnWindow()
+{
+    // The user's folders (Music, the program's data) inside the test's own folder.
+    m_env.push_back(std::make_unique<ScopedEnv>("HOME", dir.path().string()));
+    m_env.push_back(std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", (dir / "config").string()));
+    m_env.push_back(std::make_unique<ScopedEnv>("XDG_DATA_HOME", (dir / "data").string()));
+}
+
+void PagesOnWindow::SetUp()
+{
+    window = std::make_unique<MainWindowHVX>();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+}
+
+void PagesOnWindow::TearDown()
+{
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+std::shared_ptr<iPod> PagesOnWindow::openDemoIpod(const std::string &name)
+{
+    const fs::path volume = dir / "volumes" / name;
+    if (!fs::exists(volume))
+        EXPECT_TRUE(demoipod::writeDemoIpod(volume).ok());
+    fs::create_directories(dir / "data");
+    auto opened = iPod::CreateiPod(platform::FolderItem(volume), platform::FolderItem(dir / "data"));
+    EXPECT_TRUE(opened.ok());
+    return opened.ok() ? opened.value() : nullptr;
+}
+
+QAction *PagesOnWindow::item(const char *name) const
+{
+    for (QAction *action : window->MainToolbar()->actions()) {
+        if (action->objectName() == QLatin1String(name))
+            return action;
+    }
+    return nullptr;
+}
+
+QToolButton *PagesOnWindow::button(const char *name) const
+{
+    QAction *action = item(name);
+    return action ? qobject_cast<QToolButton *>(window->MainToolbar()->widgetForAction(action)) : nullptr;
+}
+
+void PagesOnWindow::press(int key, Qt::KeyboardModifiers modifiers)
+{
+    QWindow *active = QGuiApplication::focusWindow();
+    QTest::keyClick(active ? active : window->windowHandle(), Qt::Key(key), modifiers);
+}
+
+QWidget *PagesOnWindow::focus() const
+{
+    return QApplication::focusWidget();
+}
+
+QImage picture(QWidget *widget)
+{
+    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+bool focusMarkShown(QWidget *widget)
+{
+    const auto marks = widget->findChildren<QWidget *>(QStringLiteral("FocusMark"), Qt::FindDirectChildrenOnly);
+    return !marks.isEmpty() && marks.front()->isVisible();
+}
+
+int pixelsChanged(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    int changed = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            changed += a.pixel(x, y) != b.pixel(x, y);
+    return changed;
+}
+
+} // namespace pagetest

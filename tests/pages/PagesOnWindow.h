@@ -1,0 +1,70 @@
+#pragma once
+// What the tests of the pages on the real main window share: a fresh main window per test,
+// shown and active, with the user's folders inside the test's own folder; the demo iPod; the
+// toolbar's items and buttons by name; keys typed into the window as the window system sends
+// them (so shortcuts and focus work as for the user); and a picture of what the window shows.
+
+#include "core/gui/MainWindowHVX.h"
+#include "core/gui/MainWindowHVXToolbar.h"
+#include "support/TestFiles.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QAction;
+class QToolButton;
+class QWidget;
+class iPod;
+
+namespace pagetest {
+
+// Sets an environment variable for its lifetime and puts back what was there.
+class ScopedEnv {
+public:
+    ScopedEnv(const char *name, const std::string &value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv &) = delete;
+    ScopedEnv &operator=(const ScopedEnv &) = delete;
+
+private:
+    std::string m_name;
+    std::optional<std::string> m_old;
+};
+
+class PagesOnWindow : public ::testing::Test {
+protected:
+    PagesOnWindow();
+    void SetUp() override;
+    void TearDown() override;
+
+    // The demo iPod written below the test's folder ("volumes/<name>") and opened.
+    std::shared_ptr<iPod> openDemoIpod(const std::string &name = "DEMO-IPOD");
+
+    QAction *item(const char *name) const;
+    QToolButton *button(const char *name) const;
+    template <typename Page> Page *top() const { return qobject_cast<Page *>(window->topPage()); }
+
+    // A key typed into the active window.
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    QWidget *focus() const;
+
+    support::TempDir dir;
+    std::unique_ptr<MainWindowHVX> window;
+
+private:
+    std::vector<std::unique_ptr<ScopedEnv>> m_env;
+};
+
+// What the widget shows, its children included.
+QImage picture(QWidget *widget);
+// Whether the keyboard's mark is shown on the widget.
+bool focusMarkShown(QWidget *widget);
+// How many pixels differ between two pictures of the same size.
+int pixelsChanged(const QImage &a, const QImage &b);
+
+} // namespace pagetest
