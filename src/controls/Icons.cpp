@@ -73,8 +73,9 @@ QIcon drawn(const QString &path, bool glyph = false)
     QByteArray svg = file.readAll();
     if (glyph) {
         const QPalette palette = QGuiApplication::palette();
-        svg.replace(kGlyphInk, palette.color(QPalette::WindowText).name().toLatin1());
+        // The ground first: the ink may be the very colour the ground is written in.
         svg.replace(kGlyphGround, palette.color(QPalette::Window).name().toLatin1());
+        svg.replace(kGlyphInk, palette.color(QPalette::WindowText).name().toLatin1());
     }
     QSvgRenderer renderer(svg);
     if (!renderer.isValid())

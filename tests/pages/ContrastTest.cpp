@@ -37,25 +37,23 @@ constexpr double kLegible = 4.5;
 
 QPalette darkPalette()
 {
-    // Close to a "darker" desktop colour scheme: light text on near-black grounds.
+    // The "darker" colour scheme of a desktop's Qt settings: white text on near-black grounds.
+    const struct {
+        QPalette::ColorRole role;
+        QRgb colour;
+    } roles[] = {
+        {QPalette::WindowText, 0xFFFFFF}, {QPalette::Button, 0x424245},
+        {QPalette::Light, 0x979797},      {QPalette::Midlight, 0x5E5C5B},
+        {QPalette::Dark, 0x302F2E},       {QPalette::Mid, 0x4A4947},
+        {QPalette::Text, 0xFFFFFF},       {QPalette::BrightText, 0xFFFFFF},
+        {QPalette::ButtonText, 0xFFFFFF}, {QPalette::Base, 0x3D3D3D},
+        {QPalette::Window, 0x222020},     {QPalette::Shadow, 0xE7E4E0},
+        {QPalette::Highlight, 0x12608A},  {QPalette::HighlightedText, 0xF9F9F9},
+        {QPalette::Link, 0x0986D3},       {QPalette::AlternateBase, 0x5C5B5A},
+    };
     QPalette p;
-    p.setColor(QPalette::Window, QColor(0x22, 0x20, 0x20));
-    p.setColor(QPalette::WindowText, QColor(0xE0, 0xE0, 0xE0));
-    p.setColor(QPalette::Base, QColor(0x1A, 0x1A, 0x1A));
-    p.setColor(QPalette::AlternateBase, QColor(0x2A, 0x28, 0x28));
-    p.setColor(QPalette::Text, QColor(0xE0, 0xE0, 0xE0));
-    p.setColor(QPalette::Button, QColor(0x30, 0x2E, 0x2E));
-    p.setColor(QPalette::ButtonText, QColor(0xE0, 0xE0, 0xE0));
-    p.setColor(QPalette::Highlight, QColor(0x3D, 0xAE, 0xE9));
-    p.setColor(QPalette::HighlightedText, QColor(0x10, 0x10, 0x10));
-    p.setColor(QPalette::ToolTipBase, QColor(0x30, 0x2E, 0x2E));
-    p.setColor(QPalette::ToolTipText, QColor(0xE0, 0xE0, 0xE0));
-    p.setColor(QPalette::PlaceholderText, QColor(0xA0, 0xA0, 0xA0));
-    p.setColor(QPalette::Light, QColor(0x40, 0x3E, 0x3E));
-    p.setColor(QPalette::Midlight, QColor(0x38, 0x36, 0x36));
-    p.setColor(QPalette::Mid, QColor(0x28, 0x26, 0x26));
-    p.setColor(QPalette::Dark, QColor(0x18, 0x16, 0x16));
-    p.setColor(QPalette::Shadow, QColor(0x00, 0x00, 0x00));
+    for (const auto &r : roles)
+        p.setColor(r.role, QColor(r.colour));
     return p;
 }
 

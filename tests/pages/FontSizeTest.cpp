@@ -161,8 +161,8 @@ TEST_P(FontSize, TheRoadsPages)
     result->Show();
     expectPageWhole(result);
 
-    auto *refused =
-        new winNotCompatible("iPhone", "4.3", "5.0", pages::PageSettings{"http://www.example.com", "example.com"});
+    auto *refused = new winNotCompatible("iPhone", "4.3", "5.0",
+                                         pages::PageSettings{"http://www.example.com", "example.com", nullptr});
     refused->Show(true);
     expectPageWhole(refused);
 }

@@ -15,6 +15,7 @@
 #include "trackselection/TrackCheckMap.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QToolButton>
@@ -83,7 +84,9 @@ TEST_F(Keyboard, TheWholeRoadWithKeysOnly)
     press(Qt::Key_Left, Qt::AltModifier);
     ASSERT_NE(top<winBasic>(), nullptr);
     press(Qt::Key_Return);
-    ASSERT_NE(top<ExporterForm>(), nullptr);
+    ASSERT_NE(top<ExporterForm>(), nullptr) << window->topPage()->metaObject()->className() << " focus "
+                                            << (focus() ? focus()->metaObject()->className() : "none") << " "
+                                            << (QApplication::activeModalWidget() ? "modal" : "");
     QSignalSpy stops(item("tbrStop"), &QAction::triggered);
     press(Qt::Key_Escape);
     EXPECT_EQ(stops.count(), 1);
