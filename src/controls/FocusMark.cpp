@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QWidget>
 
+#include "controls/Contrast.h"
+
 namespace controls {
 namespace {
 
@@ -44,7 +46,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        QPen pen(palette().color(QPalette::Active, QPalette::Highlight), kFocusMarkWidth);
+        QPen pen(markColour(), kFocusMarkWidth);
         pen.setJoinStyle(Qt::MiterJoin);
         painter.setPen(pen);
         const qreal inset = kFocusMarkWidth / 2.0;
@@ -52,6 +54,24 @@ protected:
     }
 
 private:
+    // The palette's highlight, moved toward the text colour where it is too close to the ground
+    // it is drawn on (a dark scheme's deep blue on a near-black window) to stand out at 3:1.
+    QColor markColour() const
+    {
+        const QPalette &p = m_control->palette();
+        const bool list = qobject_cast<QAbstractScrollArea *>(m_control) != nullptr;
+        const QColor ground = p.color(list ? QPalette::Base : QPalette::Window);
+        const QColor highlight = p.color(QPalette::Active, QPalette::Highlight);
+        const QColor ink = p.color(list ? QPalette::Text : QPalette::WindowText);
+        QColor mark = highlight;
+        for (int step = 1; step <= 4 && ContrastRatio(mark, ground) < 3.0; ++step) {
+            const auto mix = [step](int from, int to) { return from + (to - from) * step / 4; };
+            mark = QColor(mix(highlight.red(), ink.red()), mix(highlight.green(), ink.green()),
+                          mix(highlight.blue(), ink.blue()));
+        }
+        return mark;
+    }
+
     void follow()
     {
         const auto *area = qobject_cast<QAbstractScrollArea *>(m_control);

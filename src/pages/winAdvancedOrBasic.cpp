@@ -1,6 +1,7 @@
 #include "pages/winAdvancedOrBasic.h"
 
 #include "controls/AnchorLayout.h"
+#include "controls/FocusMark.h"
 #include "controls/Icons.h"
 #include "controls/PageToolbar.h"
 #include "pages/winAdvanced.h"
@@ -29,6 +30,7 @@ QPushButton *pictureButton(QWidget *page, const char *name, const QString &capti
     auto *button = new QPushButton(Icons::Icon(iconName), caption, page);
     button->setObjectName(QLatin1String(name));
     button->setIconSize(QSize(32, 32));
+    controls::ShowFocusMark(button); // the keyboard starts here: Return or Space presses it
     return button;
 }
 

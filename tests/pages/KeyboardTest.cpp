@@ -67,7 +67,9 @@ TEST_F(Keyboard, TheWholeRoadWithKeysOnly)
     EXPECT_TRUE(page->IsOpening());
     ASSERT_TRUE(support::waitUntil([&] { return top<winAdvancedOrBasic>() != nullptr; }, std::chrono::seconds(60)));
 
-    // The mode page's Return picks Easy; Alt+Left goes back and Return picks Easy again.
+    // The mode page's Return picks Easy, which shows it has the keyboard; Alt+Left goes back
+    // and Return picks Easy again.
+    EXPECT_TRUE(focusMarkShown(top<winAdvancedOrBasic>()->PictureButton1));
     press(Qt::Key_Return);
     ASSERT_NE(top<winBasic>(), nullptr);
     press(Qt::Key_Left, Qt::AltModifier);
