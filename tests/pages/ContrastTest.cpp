@@ -92,8 +92,9 @@ protected:
             EXPECT_GE(inkContrast(shot, QRect(whole.left(), whole.bottom() - line - 3, whole.width(), line + 2), back),
                       kLegible)
                 << "caption";
-            if (!action->icon().isNull())
+            if (!action->icon().isNull()) {
                 EXPECT_GE(iconContrast(action->icon(), tool->iconSize().width(), back), kLegible) << "icon";
+            }
         }
     }
     void checkLabel(const QImage &shot, QWidget *label)
@@ -121,8 +122,9 @@ TEST_P(Contrast, DevicePage)
             inWindow(page->Listbox1->viewport(), page->Listbox1->visualItemRect(page->Listbox1->item(row)));
         const QRgb back = ground(shot, cell);
         EXPECT_GE(inkContrast(shot, cell.adjusted(row == 0 ? 0 : 35, 0, 0, 0), back), kLegible) << "name";
-        if (row > 0)
+        if (row > 0) {
             EXPECT_GE(iconContrast(Icons::Icon("device"), 16, back), kLegible) << "picture";
+        }
     }
     checkToolbar(shot);
 }
@@ -184,8 +186,9 @@ TEST_P(Contrast, AdvancedPage)
                                               winAdvanced::kRowHeight));
             const QRgb back = ground(shot, cell);
             EXPECT_GE(inkContrast(shot, cell.adjusted(row == 0 ? 0 : 35, 0, 0, 0), back), kLegible) << "name";
-            if (row > 0)
+            if (row > 0) {
                 EXPECT_GE(inkContrast(shot, QRect(cell.left() + 14, cell.top() + 2, 16, 16), back), kLegible) << "icon";
+            }
         }
         checkLabel(shot, page->StaticText1);
         checkLabel(shot, page->StaticText2);

@@ -63,10 +63,11 @@ protected:
             if (auto *label = qobject_cast<QLabel *>(widget); label && !label->text().isEmpty()) {
                 SCOPED_TRACE(label->text().toStdString());
                 const QRect room = label->contentsRect();
-                if (label->wordWrap())
+                if (label->wordWrap()) {
                     EXPECT_LE(label->heightForWidth(label->width()), label->height());
-                else
+                } else {
                     EXPECT_LE(label->sizeHint().width(), label->width());
+                }
                 EXPECT_GE(room.height(), label->fontMetrics().height() - 2);
             } else if (auto *tool = qobject_cast<QToolButton *>(widget); tool && !tool->text().isEmpty()) {
                 SCOPED_TRACE(tool->text().toStdString());
@@ -101,8 +102,9 @@ protected:
                 }
             }
             // Inside the page or window that shows it.
-            if (widget->parentWidget() == top || widget->parentWidget() == window_of(top))
+            if (widget->parentWidget() == top || widget->parentWidget() == window_of(top)) {
                 EXPECT_TRUE(widget->parentWidget()->rect().contains(widget->geometry()));
+            }
         }
     }
     static QWidget *window_of(QWidget *widget) { return widget->window(); }
@@ -120,8 +122,9 @@ protected:
         expectNothingCut(window->MainToolbar());
         // No command of the toolbar is pushed into its overflow menu.
         for (QAction *action : window->MainToolbar()->actions()) {
-            if (auto *tool = qobject_cast<QToolButton *>(window->MainToolbar()->widgetForAction(action)))
+            if (auto *tool = qobject_cast<QToolButton *>(window->MainToolbar()->widgetForAction(action))) {
                 EXPECT_TRUE(tool->isVisible()) << action->objectName().toStdString();
+            }
         }
     }
 
