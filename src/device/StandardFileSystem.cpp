@@ -153,7 +153,8 @@ platform::Result<void> StandardFileSystem::CopyFileFromDevice(const std::string 
     if (total > kBlockSize)
         ::posix_fadvise(source.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
-    platform::TemporaryFileBeside temp(destination, platform::TemporaryFileBeside::Naming::Unnamed);
+    platform::TemporaryFileBeside temp(destination, platform::TemporaryFileBeside::Naming::Unnamed,
+                                       platform::TemporaryFileBeside::Access::Shared);
     if (!temp.valid())
         return temp.openError();
 

@@ -221,7 +221,8 @@ platform::Result<void> iPhone::CopyFileFromDevice(const std::string &path, const
         return length.error();
     const auto total = static_cast<std::uint64_t>(length.value());
 
-    platform::TemporaryFileBeside temp(destination, platform::TemporaryFileBeside::Naming::Unnamed);
+    platform::TemporaryFileBeside temp(destination, platform::TemporaryFileBeside::Naming::Unnamed,
+                                       platform::TemporaryFileBeside::Access::Shared);
     if (!temp.valid())
         return temp.openError();
     std::vector<std::byte> buffer(kCopyBlockSize);

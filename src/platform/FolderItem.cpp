@@ -218,11 +218,12 @@ bool canLinkUnnamed()
 }
 } // namespace
 
-TemporaryFileBeside::TemporaryFileBeside(const FolderItem &destination, Naming naming) : m_destination(destination)
+TemporaryFileBeside::TemporaryFileBeside(const FolderItem &destination, Naming naming, Access access)
+    : m_destination(destination), m_mode(access == Access::Shared ? 0666 : 0600)
 {
     const fs::path dir = folderOf(destination);
     if (naming == Naming::Unnamed && canLinkUnnamed()) {
-        m_fd.reset(::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+        m_fd.reset(::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, m_mode));
         if (m_fd.valid())
             return;
         // EOPNOTSUPP (or EISDIR on old kernels): this file system names every file. Any other
@@ -236,7 +237,7 @@ bool TemporaryFileBeside::openHidden()
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
         const fs::path candidate = hiddenName(m_destination);
-        m_fd.reset(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+        m_fd.reset(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, m_mode));
         if (m_fd.valid()) {
             m_temp = FolderItem(candidate);
             return true;

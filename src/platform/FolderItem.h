@@ -6,6 +6,8 @@
 #include "platform/Owners.h"
 #include "platform/Result.h"
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -85,11 +87,18 @@ Result<void> placeWithoutReplacing(const std::filesystem::path &from, const std:
 // costs one directory entry less than a hidden ".name.xxxxxxxx.part" file and nothing of it is
 // left behind even when the program dies mid-copy. Commit then links it in under the
 // destination's name. File systems without unnamed files (FAT, exFAT, FUSE) get the hidden name.
+//
+// Private files (the program's own) are made 0600. Shared files get what cp gives a new file,
+// 0666 less the umask, so other accounts, media servers and shares read a copied track as the
+// user's other files; the mode is asked for at creation, so a file system that keeps no
+// permissions (FAT, exFAT) has nothing to refuse.
 class TemporaryFileBeside {
 public:
     enum class Naming { Hidden, Unnamed };
+    enum class Access { Private, Shared };
 
-    explicit TemporaryFileBeside(const FolderItem &destination, Naming naming = Naming::Hidden);
+    explicit TemporaryFileBeside(const FolderItem &destination, Naming naming = Naming::Hidden,
+                                 Access access = Access::Private);
     ~TemporaryFileBeside();
     TemporaryFileBeside(const TemporaryFileBeside &) = delete;
     TemporaryFileBeside &operator=(const TemporaryFileBeside &) = delete;
@@ -109,6 +118,7 @@ private:
 
     FolderItem m_destination;
     FolderItem m_temp;
+    mode_t m_mode = 0600;
     UniqueFd m_fd;
     bool m_committed = false;
     Error m_error;

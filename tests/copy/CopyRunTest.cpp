@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -302,3 +303,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, CopyRun, ::testing::ValuesIn(runCases()),
                          });
 
 } // namespace
+
+// A copied track is the user's file like any other: readable as cp would make it (0666 and
+// 0777 less the umask), not only by its owner.
+TEST(CopyModes, FilesAndFoldersTakeTheUmask)
+{
+    struct Case {
+        mode_t umask, file, folder;
+    } cases[] = {{0022, 0644, 0755}, {0077, 0600, 0700}, {0002, 0664, 0775}};
+    TestDevice device(fourTracks(), {});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.umask));
+        support::TempDir home;
+        const mode_t before = ::umask(c.umask);
+        iPodFileExporter exporter(device.device);
+        exporter.SetTracksToCopy(device.tracks({1}));
+        const auto result =
+            exporter.PerformCopy(FolderItem(home.path()), "[Artist]:[Album]:[Title]", nullptr, Rule::Skip);
+        ::umask(before);
+        ASSERT_EQ(result->ToString(), "Copied 1 file");
+        struct stat st {};
+        ASSERT_EQ(::stat((home / "A/B/One.mp3").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.file);
+        for (const char *folder : {"A", "A/B"}) {
+            ASSERT_EQ(::stat((home / folder).c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, c.folder) << folder;
+        }
+    }
+}
