@@ -84,9 +84,10 @@ std::string cutAtCharacter(const std::string &text, std::size_t maxBytes)
 // The characters FAT and exFAT cannot hold in a name, besides "/" and control characters.
 constexpr std::string_view kFatReserved = "\"*<>?\\|";
 
-// One name part as the file system can hold it inside its folder: no "/", NUL or control
-// character; a part made of dots only (".", "..") or nothing at all would name the folder
-// itself or its parent, so each dot becomes "_"; at most 255 bytes, the extension kept.
+// One name part as the file system can hold it inside its folder and the user sees it: no "/",
+// NUL or control character; a part made of dots only (".", "..") or nothing at all would name
+// the folder itself or its parent, so each dot becomes "_"; a leading "." would hide the file or
+// folder from ls and file managers, so it becomes "_"; at most 255 bytes, the extension kept.
 std::string safeNamePart(std::string stem, const std::string &extension, bool portable)
 {
     for (char &c : stem)
@@ -95,6 +96,10 @@ std::string safeNamePart(std::string stem, const std::string &extension, bool po
     const std::string whole = stem + extension;
     if (whole.find_first_not_of('.') == std::string::npos)
         return whole.empty() ? "_" : std::string(whole.size(), '_');
+    if (stem.empty())
+        stem = "_"; // the extension alone would be a hidden name
+    else if (stem.front() == '.')
+        stem.front() = '_';
     return cutAtCharacter(stem, iPodFileExporter::kLongestNameBytes - extension.size()) + extension;
 }
 

@@ -109,7 +109,11 @@ TEST(OutputName, PatternTokensAndTagsBecomeFoldersAndFile)
         // A file system that holds these characters keeps them.
         {{1, "Why? \"Me\" <A|B>*\\", "A", "B", loc, "x"}, "[Title]", "Why? \"Me\" <A|B>*\\.mp3"},
         // Hostile tags stay single names inside the destination.
-        {{1, "../../x", "..", ".", loc, "x"}, "[Artist]:[Album]:[Title]", "__/_/.._.._x.mp3"},
+        {{1, "../../x", "..", ".", loc, "x"}, "[Artist]:[Album]:[Title]", "__/_/_._.._x.mp3"},
+        // A leading "." would hide the file or folder; only that dot changes.
+        {{1, "..", "Dot Dot", "../..", loc, "x"}, "[Artist]:[Album]:[Title]", "Dot Dot/_._../_..mp3"},
+        {{1, ".hidden", ".profile", "B", loc, "x"}, "[Artist]:[Title]", "_profile/_hidden.mp3"},
+        {{1, "T", "A", "B", loc, "x"}, "[Artist]:.[Title]", "A/_T.mp3"},
         {{1, "a/b", "x\x01y", std::string("n\0l", 3), loc, "x"}, "[Artist]:[Album]:[Title]", "x_y/n_l/a_b.mp3"},
         {{1, "..", "A", "B", ":iPod_Control:Music:F00:T1", "x"}, "[Title]", "__"},
         {{1, longTitle, "A", "B", loc, "x"}, "[Title]", std::string(251, 't') + ".mp3"},

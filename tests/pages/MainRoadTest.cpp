@@ -171,6 +171,9 @@ TEST(MainRoad, FromPlugInToCopiedFiles)
     const fs::path copied = dir / "Music" / "Velistra 1";
     ASSERT_TRUE(fs::is_directory(copied));
     EXPECT_EQ(filesBelow(copied), demo.tracks.size());
+    // Every one of them is seen by ls without -a and by file managers.
+    for (const auto &entry : fs::recursive_directory_iterator(copied))
+        EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
     const demoipod::DemoTrack &first = demo.tracks.front();
     bool found = false;
     for (const auto &entry : fs::recursive_directory_iterator(copied))
