@@ -30,7 +30,7 @@ ShownTotals SumTracks(const TrackArray &tracks)
     ShownTotals totals;
     totals.count = tracks.size();
     for (const auto &track : tracks) {
-        totals.seconds += track->Length().Seconds();
+        totals.milliseconds += track->Length().Milliseconds();
         totals.bytes += track->FileSize().ByteCount();
     }
     return totals;
@@ -38,7 +38,7 @@ ShownTotals SumTracks(const TrackArray &tracks)
 
 std::string ShownTotalsText(const ShownTotals &totals)
 {
-    return std::to_string(totals.count) + " files, " + DisplayTime(totals.seconds) + ", " +
+    return std::to_string(totals.count) + " files, " + DisplayTime(totals.milliseconds / 1000) + ", " +
            core::FileSize::DisplayFileSize(totals.bytes);
 }
 

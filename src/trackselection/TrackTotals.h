@@ -15,10 +15,11 @@ std::string DisplayTime(std::uint64_t seconds);
 
 struct ShownTotals {
     std::uint64_t count = 0;
-    std::uint64_t seconds = 0;
+    std::uint64_t milliseconds = 0;
     std::uint64_t bytes = 0;
 };
-// Sums over the tracks in 64 bits: length in whole seconds, size in bytes.
+// Sums over the tracks in 64 bits: length in milliseconds (cut to whole seconds only once, for
+// the text, so that twenty 0.9-second tracks make 18 seconds and not none), size in bytes.
 ShownTotals SumTracks(const TrackArray &tracks);
 // "3 files, 2 hours, 1.5 GB" (the word stays "files" for one track).
 std::string ShownTotalsText(const ShownTotals &totals);

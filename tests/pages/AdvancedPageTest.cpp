@@ -4,6 +4,7 @@
 #include "copy/iPodFileExporter.h"
 #include "core/gui/MainWindowHVX.h"
 #include "core/gui/MainWindowHVXToolbar.h"
+#include "demoipod/DemoIpod.h"
 #include "device/iPod.h"
 #include "devicedb/DeviceDouble.h"
 #include "devicedb/Playlist.h"
@@ -231,6 +232,21 @@ TEST_F(AdvancedPage, ATrackOfTwoKindsHasOneMarkUnderBoth)
     clickEntry(*page, "Podcasts");
     ASSERT_EQ(shownTitles(*page), (std::vector<std::string>{"Gamma"}));
     EXPECT_EQ(shownChecks(*page), (std::vector<bool>{false}));
+}
+
+// The demo iPod's short tracks: the shown time is the sum of their milliseconds, cut once.
+TEST_F(AdvancedPage, TotalsOfTheDemoDeviceGiveTheTruePlayingTime)
+{
+    ASSERT_TRUE(demoipod::writeDemoIpod(dir / "DEMO-IPOD").ok());
+    auto opened = iPod::CreateiPod(platform::FolderItem(dir / "DEMO-IPOD"), platform::FolderItem(dir / "data"));
+    ASSERT_TRUE(opened.ok()) << opened.error().message;
+    device = opened.value();
+    winAdvanced *page = open();
+    EXPECT_TRUE(page->StaticText2->text().startsWith("12 files, 16 seconds, "))
+        << page->StaticText2->text().toStdString();
+    clickEntry(*page, "Podcasts");
+    EXPECT_TRUE(page->StaticText2->text().startsWith("2 files, 4 seconds, "))
+        << page->StaticText2->text().toStdString();
 }
 
 TEST_F(AdvancedPage, SpaceMarksTheSelectedRowFromAnyOfItsCells)

@@ -84,9 +84,20 @@ TEST(Totals, EmptyDeviceAndSixtyFourBitSums)
     const auto &all = db->TracksList->ReturnAllTracks();
     const ShownTotals sum = SumTracks(all);
     EXPECT_EQ(sum.bytes, 2ull * 0xFFFFFFFFu + 1000);
-    EXPECT_EQ(sum.seconds, 2ull * 4294967 + 61);
+    EXPECT_EQ(sum.milliseconds, 2ull * 0xFFFFFFFFu + 61000);
     EXPECT_EQ(ShownTotalsText(sum), "3 files, 99 days, 8.59 GB");
     EXPECT_EQ(ShownTotalsText(SumTracks({all[2]})), "1 files, 1 minute, 1 KB");
+
+    // The tracks' milliseconds are summed and cut once: 16.2 s of short tracks are 16 seconds,
+    // not the 12 that cutting each track first gives; 59.5 + 0.5 s make a minute.
+    const auto shortTracks = database({.tracks = {{.id = 1, .lengthMs = 900},
+                                                  {.id = 2, .lengthMs = 1900},
+                                                  {.id = 3, .lengthMs = 2900},
+                                                  {.id = 4, .lengthMs = 3900},
+                                                  {.id = 5, .lengthMs = 6600}}});
+    EXPECT_EQ(ShownTotalsText(SumTracks(shortTracks->TracksList->ReturnAllTracks())), "5 files, 16 seconds, 0 Bytes");
+    const auto minute = database({.tracks = {{.id = 1, .lengthMs = 59500}, {.id = 2, .lengthMs = 500}}});
+    EXPECT_EQ(ShownTotalsText(SumTracks(minute->TracksList->ReturnAllTracks())), "2 files, 1 minute, 0 Bytes");
 
     TrackCheckMap checks(all);
     checks.SetAll(true);
