@@ -145,27 +145,38 @@ TEST_F(LogArchiveTest, ADesktopThatIsAFileIsReported)
     EXPECT_EQ(support::readFile(desktop), "not a folder");
 }
 
-// A Desktop on a USB stick: exFAT refuses link() and rename flags, and the export must still
-// place its archives there, each under a free name.
-TEST(LogArchive, ExportsOntoAnExfatDesktop)
+// A Desktop on a USB stick: exFAT and FAT32 keep no permissions (this FAT32 driver refuses
+// chmod outright) and refuse link() and rename flags; the export must still place its archives
+// there, each under a free name, and leave the user's file of the same name alone.
+TEST(LogArchive, ExportsOntoFatAndExfatDesktops)
 {
-    support::TempDir dir;
-    std::string whyNot;
-    auto volume =
-        support::ScratchVolume::make(support::ScratchVolume::Kind::Exfat, dir.path(), dir / "mnt", "DESK", whyNot);
-    if (!volume)
-        GTEST_SKIP() << "no exFAT volume can be mounted here: " << whyNot;
-    const fs::path logs = dir / "Logs";
-    support::writeFile(logs / "a.txt", "one");
-    const fs::path desktop = volume->root() / "Desktop";
-    const auto when = std::chrono::system_clock::from_time_t(knownLocalTime());
-    auto first = LogArchive::exportLogs(FolderItem(logs), FolderItem(desktop), "Velistra", when);
-    ASSERT_TRUE(first) << first.error().describe();
-    auto second = LogArchive::exportLogs(FolderItem(logs), FolderItem(desktop), "Velistra", when);
-    ASSERT_TRUE(second) << second.error().describe();
-    EXPECT_NE(first->path(), second->path());
-    EXPECT_EQ(desktopEntries(desktop).size(), 2u);
-    EXPECT_NE(inspect(first->path()).find("Logs/a.txt"), std::string::npos) << inspect(first->path());
+    std::string skipped;
+    for (const auto kind : {support::ScratchVolume::Kind::Exfat, support::ScratchVolume::Kind::Fat32}) {
+        const bool fat = kind == support::ScratchVolume::Kind::Fat32;
+        SCOPED_TRACE(fat ? "FAT32" : "exFAT");
+        support::TempDir dir;
+        std::string whyNot;
+        auto volume = support::ScratchVolume::make(kind, dir.path(), dir / "mnt", "DESK", whyNot);
+        if (!volume) {
+            skipped += std::string(fat ? " FAT32: " : " exFAT: ") + whyNot;
+            continue;
+        }
+        const fs::path logs = dir / "Logs";
+        support::writeFile(logs / "a.txt", "one");
+        const fs::path desktop = volume->root() / "Desktop";
+        const auto when = std::chrono::system_clock::from_time_t(knownLocalTime());
+        support::writeFile(desktop / LogArchive::archiveName("Velistra", when), "the user's own");
+        auto first = LogArchive::exportLogs(FolderItem(logs), FolderItem(desktop), "Velistra", when);
+        ASSERT_TRUE(first) << first.error().describe();
+        auto second = LogArchive::exportLogs(FolderItem(logs), FolderItem(desktop), "Velistra", when);
+        ASSERT_TRUE(second) << second.error().describe();
+        EXPECT_NE(first->path(), second->path());
+        EXPECT_EQ(desktopEntries(desktop).size(), 3u);
+        EXPECT_EQ(support::readFile(desktop / LogArchive::archiveName("Velistra", when)), "the user's own");
+        EXPECT_NE(inspect(first->path()).find("Logs/a.txt"), std::string::npos) << inspect(first->path());
+    }
+    if (!skipped.empty())
+        GTEST_SKIP() << "not every volume can be mounted here:" << skipped;
 }
 
 } // namespace

@@ -3,12 +3,15 @@
 #include "platform/Text.h"
 #include "service/logarchive/ZipHelper.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace LogArchive {
 
@@ -29,7 +32,9 @@ bool writeEmptyArchive(const std::filesystem::path &path)
     return bool(out);
 }
 
-// A folder only this process uses, beside the archive's place, removed with what is in it.
+constexpr std::size_t kCopyChunk = 256 * 1024;
+
+// A folder only this process uses, removed with what is in it.
 class PrivateFolder {
 public:
     explicit PrivateFolder(const FolderItem &parent)
@@ -78,12 +83,38 @@ platform::Result<void> buildArchive(const std::filesystem::path &path, const Fol
     archive.release(); // zip_close freed it
     if (empty && !writeEmptyArchive(path))
         return makeError(Error::Code::Io, "cannot write the archive", path.string());
-    std::error_code ec;
-    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-                                 std::filesystem::perm_options::replace, ec);
-    if (ec)
-        return makeError(Error::Code::Io, "cannot restrict the archive's permissions: " + ec.message(), path.string());
     return {};
+}
+
+// The finished archive written front to back into a private (0600) temporary file beside
+// target, which takes target's name only while it is free.
+platform::Result<void> writeBeside(const std::filesystem::path &built, const FolderItem &target)
+{
+    platform::UniqueFd source(::open(built.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!source.valid())
+        return makeError(Error::Code::Io, std::string("cannot read the archive: ") + std::strerror(errno),
+                         built.string());
+    platform::TemporaryFileBeside temp(target);
+    if (!temp.valid())
+        return temp.openError();
+    std::vector<std::uint8_t> buffer(kCopyChunk);
+    for (;;) {
+        const ssize_t n = ::read(source.get(), buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return makeError(Error::Code::Io, std::string("cannot read the archive: ") + std::strerror(errno),
+                             built.string());
+        if (n == 0)
+            break;
+        if (!platform::writeAll(temp.fd(), buffer.data(), static_cast<std::size_t>(n)))
+            return makeError(Error::Code::Io, std::string("cannot write the archive: ") + std::strerror(errno),
+                             temp.item().absolutePath());
+    }
+    if (::fsync(temp.fd()) != 0)
+        return makeError(Error::Code::Io, std::string("cannot write the archive: ") + std::strerror(errno),
+                         temp.item().absolutePath());
+    return temp.commit(false);
 }
 
 } // namespace
@@ -100,10 +131,15 @@ platform::Result<FolderItem> exportLogs(const FolderItem &logFolder, const Folde
         if (auto made = desktop.createAsFolder(true); !made)
             return made.error();
     }
-    PrivateFolder work(desktop);
+    // Built among the system's temporary files, not on the Desktop: the zip writer goes back to
+    // fill in each entry's sizes, and a FAT driver that ignores writes over bytes already
+    // written (fusefat does) would keep a broken archive without a word. Created with its mode
+    // (0600), so a file system that refuses chmod (FAT, exFAT) has nothing to refuse.
+    std::error_code ec;
+    PrivateFolder work(FolderItem(std::filesystem::temp_directory_path(ec)));
     if (!work.valid())
-        return makeError(Error::Code::Io, std::string("cannot write to the Desktop: ") + std::strerror(errno),
-                         desktop.absolutePath());
+        return makeError(Error::Code::Io, std::string("cannot make a folder for the archive: ") + std::strerror(errno),
+                         std::filesystem::temp_directory_path(ec).string());
     const std::filesystem::path built = work.path() / "archive.zip";
     if (auto made = buildArchive(built, logFolder); !made)
         return made.error();
@@ -113,7 +149,7 @@ platform::Result<FolderItem> exportLogs(const FolderItem &logFolder, const Folde
     const std::string name = archiveName(programName, when);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const FolderItem target = platform::firstFreeChild(desktop, name, true);
-        auto placed = platform::placeWithoutReplacing(built, target.path());
+        auto placed = writeBeside(built, target);
         if (placed)
             return target;
         if (placed.error().code != Error::Code::Exists)

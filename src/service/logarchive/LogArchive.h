@@ -1,8 +1,9 @@
 #pragma once
 // Export Log To Desktop: the log folder as a new zip archive on the Desktop, named
 // "<program> <yyyy-mm-dd hh.mm.ss>.zip" (" 2", " 3" … added before ".zip" when the name is taken).
-// The archive is built in a private folder beside it and appears only when complete, with mode
-// 0600; nothing that already exists is replaced. Any thread.
+// The archive is built in a private temporary folder and appears on the Desktop only when
+// complete, with mode 0600 where the file system keeps permissions; nothing that already exists
+// is replaced. Any thread.
 
 #include "platform/Clock.h"
 #include "platform/FolderItem.h"
