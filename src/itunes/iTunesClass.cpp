@@ -16,11 +16,16 @@ using platform::Result;
 
 namespace {
 
-// The markers that cut a library in iTunes' own layout into header, tracks and playlists.
+// The markers that cut a library in iTunes' own layout into header, tracks and playlists. The
+// library dictionary's own entries stand one tab in, each track and playlist two, their values
+// deeper; so each section ends at its own closing tag one tab in, whatever follows it (a
+// library without "Playlists", an empty "Tracks" dictionary). Values never hold a raw "<".
 constexpr std::string_view M1 = "<dict>";
 constexpr std::string_view M2 = "<key>Tracks</key>\n\t<dict>";
-constexpr std::string_view M3 = "</dict>\n\t</dict>\n\t<key>Playlists</key>\n\t<array>";
-constexpr std::string_view M4 = "</array>\n</dict>\n</plist>";
+constexpr std::string_view kTracksEnd = "\n\t</dict>";
+constexpr std::string_view kLastTrackEnd = "</dict>";
+constexpr std::string_view kPlaylistsBegin = "\n\t<key>Playlists</key>\n\t<array>";
+constexpr std::string_view kPlaylistsEnd = "\n\t</array>";
 
 // iTunes writes a header of well under a kilobyte; if the tracks marker has not shown up after
 // this much, the file is not in that layout and reading on would only read the whole file.
@@ -131,16 +136,30 @@ Result<void> iTunesClass::readText(std::vector<std::uint8_t> bytes, bool readHea
                    ? readAsPropertyList(bytes, readHeader, readTracks, readPlaylists)
                    : Result<void>();
     }
-    // A section whose closing marker is missing (an empty "Tracks" dictionary has none) is
-    // taken as empty rather than cut at a position that was never found.
+    // A section whose end is missing is taken as empty rather than cut at a position that was
+    // never found. The tracks section stops before its last track's closing tag, as the
+    // tracks between them are cut at theirs.
     const std::size_t tracksBegin = header->end + M2.size();
-    const std::size_t p3 = text.find(M3, tracksBegin);
-    if (p3 != std::string_view::npos) {
-        m_tracks = text.substr(tracksBegin, p3 - tracksBegin);
-        const std::size_t playlistsBegin = p3 + M3.size();
-        const std::size_t p4 = text.find(M4, playlistsBegin);
-        if (p4 != std::string_view::npos)
-            m_playlists = text.substr(playlistsBegin, p4 - playlistsBegin);
+    std::size_t tracksEnd = text.find(kTracksEnd, tracksBegin);
+    if (tracksEnd != std::string_view::npos) {
+        m_tracks = text.substr(tracksBegin, tracksEnd - tracksBegin);
+        const std::size_t lastTrack = m_tracks.rfind(kLastTrackEnd);
+        if (lastTrack != std::string_view::npos)
+            m_tracks = m_tracks.substr(0, lastTrack);
+        else if (m_tracks.find_first_not_of(" \t\r\n") == std::string_view::npos)
+            m_tracks = {};
+    } else {
+        tracksEnd = tracksBegin;
+    }
+    const std::size_t playlistsMarker = text.find(kPlaylistsBegin, tracksEnd);
+    if (playlistsMarker != std::string_view::npos) {
+        const std::size_t playlistsBegin = playlistsMarker + kPlaylistsBegin.size();
+        const std::size_t playlistsEnd = text.find(kPlaylistsEnd, playlistsBegin);
+        // The section keeps the line end and tab before "</array>", as before each playlist.
+        if (playlistsEnd != std::string_view::npos)
+            m_playlists = text.substr(playlistsBegin, playlistsEnd + 2 - playlistsBegin);
+        if (m_playlists.find_first_not_of(" \t\r\n") == std::string_view::npos)
+            m_playlists = {};
     }
     if (readHeader) {
         scanHeader(text.substr(header->begin, header->end - header->begin));

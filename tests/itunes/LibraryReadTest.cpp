@@ -82,14 +82,20 @@ void expectSameAsPlistlib(const std::filesystem::path &path)
         EXPECT_EQ(library.GetPlaylistsByID(got->PlaylistID), got);
         const QJsonArray ids = want["Track IDs"].toArray();
         ASSERT_EQ(got->PlaylistTracks.size(), static_cast<std::size_t>(ids.size()));
-        ASSERT_EQ(got->Tracks.size(), static_cast<std::size_t>(ids.size()));
-        for (qsizetype k = 0; k < ids.size(); ++k) {
+        for (qsizetype k = 0; k < ids.size(); ++k)
             EXPECT_EQ(got->PlaylistTracks[static_cast<std::size_t>(k)].TrackID, ids[k].toInteger());
+        // Linked are the entries whose track the library holds, in order.
+        QJsonArray linked;
+        for (const QJsonValue &id : ids)
+            if (library.GetTrackByID(static_cast<std::int32_t>(id.toInteger())))
+                linked.append(id);
+        ASSERT_EQ(got->Tracks.size(), static_cast<std::size_t>(linked.size()));
+        for (qsizetype k = 0; k < linked.size(); ++k) {
             const auto &track = got->Tracks[static_cast<std::size_t>(k)];
-            EXPECT_EQ(track->TrackID, ids[k].toInteger());
+            EXPECT_EQ(track->TrackID, linked[k].toInteger());
             const auto listed = std::count_if(track->Playlists.begin(), track->Playlists.end(),
                                               [&](const auto &p) { return p.lock() == got; });
-            EXPECT_EQ(listed, std::count(ids.begin(), ids.end(), ids[k]));
+            EXPECT_EQ(listed, std::count(linked.begin(), linked.end(), linked[k]));
         }
     }
 }
@@ -258,6 +264,46 @@ TEST(LibraryRead, ITunesLayoutReadsAsPlistlibReadsIt)
     EXPECT_EQ(library.GetPlaylistsByID(103)->Name, "90&#8217;s & Rock <3");
     EXPECT_EQ(library.GetPlaylistsByID(104)->Type, iTunesPlaylist::PlaylistType::Folder);
     EXPECT_EQ(library.GetTrackByPersistentId("5A1B2C3D4E5F6073"), library.GetTrackByID(39));
+}
+
+// Each section is read to its own end, whatever follows it: a library without "Playlists", one
+// whose "Tracks" dictionary is empty, both, and one whose playlists array is empty.
+TEST(LibraryRead, EverySectionShapeReadsAsPlistlibReadsIt)
+{
+    const std::string whole = iTunesLayoutLibrary();
+    const std::string tracksKey = "\t<key>Tracks</key>\n\t<dict>\n";
+    const std::size_t tracksOpen = whole.find(tracksKey) + tracksKey.size();
+    const std::size_t tracksClose = whole.find("\t</dict>\n\t<key>Playlists</key>");
+    const std::size_t playlistsKey = whole.find("\t<key>Playlists</key>");
+    const std::size_t playlistsOpen = whole.find("<array>\n", playlistsKey) + 8;
+    const std::size_t playlistsClose = whole.rfind("\t</array>\n</dict>");
+    const std::string end = "</dict>\n</plist>\n";
+    const std::string noTracks = whole.substr(0, tracksOpen) + whole.substr(tracksClose);
+    const struct {
+        const char *shape;
+        std::string text;
+        std::size_t tracks, playlists;
+    } cases[] = {
+        {"no Playlists key", whole.substr(0, playlistsKey) + end, 3, 0},
+        {"empty Tracks", noTracks, 0, 6},
+        {"empty Tracks, no Playlists", noTracks.substr(0, noTracks.find("\t<key>Playlists</key>")) + end, 0, 0},
+        {"empty Playlists", whole.substr(0, playlistsOpen) + whole.substr(playlistsClose), 3, 0},
+        {"Playlists before another key",
+         whole.substr(0, playlistsClose) + "\t</array>\n\t<key>Later</key><string>x</string>\n" + end, 3, 6},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shape);
+        support::TempDir home;
+        const auto path = home / "iTunes Library.xml";
+        support::writeFile(path, c.text);
+        expectSameAsPlistlib(path);
+        auto read = iTunesClass::openFile(FolderItem(path), true, true, true);
+        ASSERT_TRUE(read.ok());
+        EXPECT_FALSE((*read)->readAsPropertyList());
+        EXPECT_EQ((*read)->Tracks().size(), c.tracks);
+        EXPECT_EQ((*read)->Playlists().size(), c.playlists);
+        EXPECT_EQ((*read)->ApplicationVersion, "10.2.1");
+    }
 }
 
 // The same library written by plistlib in its own layout (key and value on separate lines)
