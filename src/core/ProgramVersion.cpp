@@ -102,8 +102,10 @@ std::optional<ProgramVersion> ProgramVersion::parse(std::string_view text)
             v.stage = *stage;
             rest.remove_prefix(n);
             skipBlanks(rest);
+            // "10.3 Release" names the stage's first build; anything else left over is refused
+            // below.
             if (!readNumber(rest, v.build))
-                return std::nullopt;
+                v.build = 0;
         }
     }
     skipBlanks(rest);

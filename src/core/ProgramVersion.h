@@ -1,7 +1,7 @@
 #pragma once
 // The program's version as numbers: major.minor.bug, the stage (development, alpha, beta,
 // final) and the number within the stage. Read from every form the program and its vendor
-// service write ("10.2 Release 1", "10.2b2", "10.2.0.1", "10.2"), so that an offered update is
+// service write ("10.2 Release 1", "10.2b2", "10.2.0.1", "10.2", "10.3 Release"), so that an offered update is
 // judged against the running version by one comparison. Stateless; any thread.
 
 #include <optional>
