@@ -109,7 +109,9 @@ Result<void> iTunesClass::setAutoSync(bool value, const iTunesFolders &folders) 
                                        " bytes) to hold the auto-sync flag",
                                    file.absolutePath());
     const std::uint8_t digit = flagDigit(*block);
-    if (digit != kDigitOn && digit != kDigitOff)
+    // What reads as a setting ("A", "a" or "E") is a setting; any other letter is not known to
+    // be the flag at all.
+    if (digit != kDigitOn && digit != kDigitOnLower && digit != kDigitOff)
         return platform::makeError(Error::Code::Refused,
                                    "the iTunes preference block holds an unknown value where the auto-sync flag "
                                    "should be",

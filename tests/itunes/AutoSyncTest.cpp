@@ -128,6 +128,16 @@ TEST_F(AutoSync, ReadsAndWritesTheFlagWhereITunesKeepsIt)
         EXPECT_FALSE(lib->AutoSync(folders()).value());
         EXPECT_EQ(storedBlock(), original);
     }
+
+    // A lower-case "a" reads as on, so it is the flag, and either value is written over it.
+    for (const bool value : {true, false}) {
+        SCOPED_TRACE(value);
+        support::writeFile(prefs(), preferencesXml(blockWithLetter('a')));
+        const auto written = lib->setAutoSync(value, folders());
+        ASSERT_TRUE(written.ok()) << written.error().message;
+        EXPECT_EQ(lib->AutoSync(folders()).value(), value);
+        EXPECT_EQ(iTunesDataText(storedBlock())[kFlagTextPosition - 1], value ? 'A' : 'E');
+    }
 }
 
 // Anything unexpected leaves the file exactly as it was and says why.
