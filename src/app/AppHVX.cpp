@@ -11,6 +11,7 @@
 #include "core/gui/winLog.h"
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"
+#include "platform/ProgramLog.h"
 #include "platform/SpecialFolders.h"
 #include "platform/Text.h"
 #include "platform/Ui.h"
@@ -62,6 +63,7 @@ AppHVX::~AppHVX()
 {
     ui::setUnhandledHandler({});
     core::LogToFileAndWindow::SetWindowAppender({});
+    platform::installProgramLog({});
     if (ServerLoggerHVX)
         platform::installUsageLog(nullptr);
     if (g_app == this)
@@ -77,6 +79,9 @@ void AppHVX::Event_Open()
     core::LogSinks sinks = core::LogSinks::Open(LogFolder, platform::now(), core::AppHelper::Name());
     Logger = std::make_shared<core::LogToFileAndWindow>(std::move(sinks.Logger));
     LoggerHVXSystem = std::make_shared<core::LogToFileAndWindow>(std::move(sinks.LoggerHVXSystem));
+    // The reasons of failures the user is told about in short (a copy's failed tracks) go to
+    // the program log, so that an exported log holds them.
+    platform::installProgramLog([logger = Logger](const std::string &text) { static_cast<void>(logger->Log(text)); });
     ServerLoggerHVX = makeServerLogger();
     platform::installUsageLog(ServerLoggerHVX);
     SetTheMenuBar();

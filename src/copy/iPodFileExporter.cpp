@@ -6,6 +6,7 @@
 #include "devicedb/Playlist.h"
 #include "devicedb/Track.h"
 #include "devicefs/DeviceFileSystem.h"
+#include "platform/ProgramLog.h"
 #include "platform/Settings.h"
 #include "platform/UsageLog.h"
 
@@ -173,6 +174,11 @@ void iPodFileExporter::HandleTrack(const std::shared_ptr<Track> &track, IITunesI
     try {
         RaiseProgressEvent(*track);
         const CopyOutcome outcome = CopyTrack(track);
+        if (outcome.kind == CopyOutcome::Kind::NoFreeName) {
+            LogTrackError(errorEvent, *track, {}, outcome.file.absolutePath(), "no free numbered name beside it");
+            _result->OnTrackNotCopied();
+            return;
+        }
         // Only a file this run wrote for this track goes to iTunes: a skipped track's target is
         // someone else's file, a failed one is not there.
         if (outcome.kind != CopyOutcome::Kind::Copied)
@@ -181,9 +187,8 @@ void iPodFileExporter::HandleTrack(const std::shared_ptr<Track> &track, IITunesI
         if (importer) {
             auto imported = importer->ImportFile(outcome.file, *track, IITunesImporter::LocalCopy::WrittenByThisRun);
             if (!imported) {
-                qCWarning(lcCopy) << "cannot import" << outcome.file.absolutePath().c_str() << ":"
-                                  << imported.error().describe().c_str();
-                LogTrackError(errorEvent, *track, {}, {});
+                LogTrackError(errorEvent, *track, {}, outcome.file.absolutePath(),
+                              "cannot import: " + imported.error().describe());
                 _result->OnTrackNotCopied();
                 return;
             }
@@ -192,23 +197,24 @@ void iPodFileExporter::HandleTrack(const std::shared_ptr<Track> &track, IITunesI
         }
         _copiedTracks[track.get()] = location;
     } catch (const std::exception &error) {
-        qCWarning(lcCopy) << "copying track" << track->Id() << "failed:" << error.what();
-        LogTrackError(errorEvent, *track, {}, {});
+        LogTrackError(errorEvent, *track, {}, {}, error.what());
         _result->OnTrackNotCopied();
     }
 }
 
 void iPodFileExporter::ReAddTrack(const Track &track, IITunesImporter *importer)
 {
+    std::string reason;
     try {
         auto added = importer->ImportFile(ReturnTrackLocation(track), track, IITunesImporter::LocalCopy::KeepAlways);
         if (added)
             return;
-        qCWarning(lcCopy) << "cannot add track" << track.Id() << "to the playlist:" << added.error().describe().c_str();
+        reason = added.error().describe();
     } catch (const std::exception &error) {
-        qCWarning(lcCopy) << "cannot add track" << track.Id() << "to the playlist:" << error.what();
+        reason = error.what();
     }
-    LogTrackError(kPlaylistCopyError, track, {}, {});
+    LogTrackError(kPlaylistCopyError, track, {}, ReturnTrackLocation(track).absolutePath(),
+                  "cannot add it to the playlist: " + reason);
     _result->OnTrackNotCopied();
 }
 
@@ -217,8 +223,7 @@ iPodFileExporter::CopyOutcome iPodFileExporter::CopyTrack(const std::shared_ptr<
     using Kind = CopyOutcome::Kind;
     auto combined = _Combine(_copyFolder, GetOutputFileName(*track));
     if (!combined) {
-        qCWarning(lcCopy) << "no target for track" << track->Id() << ":" << combined.error().describe().c_str();
-        LogTrackError(kCopyTrackError, *track, {}, combined.error().where);
+        LogTrackError(kCopyTrackError, *track, {}, combined.error().where, combined.error().describe());
         _result->OnTrackNotCopied();
         return {Kind::Failed, {}};
     }
@@ -245,11 +250,8 @@ iPodFileExporter::CopyOutcome iPodFileExporter::CopyTrack(const std::shared_ptr<
             }
             if (rule == FilenameCollisionBehavior::Rename) {
                 target = GetNewFileNameForFile(target);
-                if (target.isNull()) {
-                    LogTrackError(kCopyTrackError, *track, {}, combined.value().absolutePath());
-                    _result->OnTrackNotCopied();
-                    return {Kind::Failed, {}};
-                }
+                if (target.isNull())
+                    return {Kind::NoFreeName, combined.value()};
             } else {
                 _skippedTracks.push_back(track);
                 return {Kind::Skipped, target};
@@ -267,8 +269,7 @@ iPodFileExporter::CopyOutcome iPodFileExporter::CopyTrack(const std::shared_ptr<
         // Someone made a file of that name since we looked: a clash like any other.
         if (copied.error().code == Error::Code::Exists && attempt < kPlacingAttempts)
             continue;
-        qCWarning(lcCopy) << "cannot copy track" << track->Id() << ":" << copied.error().describe().c_str();
-        LogTrackError(kCopyTrackError, *track, devicePath, target.absolutePath());
+        LogTrackError(kCopyTrackError, *track, devicePath, target.absolutePath(), copied.error().describe());
         _result->OnTrackNotCopied();
         return {Kind::Failed, {}};
     }
@@ -324,8 +325,20 @@ void iPodFileExporter::DeleteEmptyFolders()
 }
 
 void iPodFileExporter::LogTrackError(const char *eventName, const Track &track, const std::string &devicePath,
-                                     const std::string &target) const
+                                     const std::string &target, const std::string &reason) const
 {
+    // The reason goes to the program log, where support finds it in an exported log: which
+    // track, where on the device, where it was going and what went wrong.
+    std::string entry = "Copy: track " + std::to_string(track.Id()) + " \u201C" + track.Title() +
+                        "\u201D was not copied. Device path: " + track.FilePath();
+    if (!devicePath.empty())
+        entry += " (" + devicePath + ")";
+    if (!target.empty())
+        entry += ". Target: " + target;
+    entry += ". Error: " + reason;
+    qCWarning(lcCopy) << entry.c_str();
+    platform::logToProgramLog(entry);
+
     std::string detail = track.Title() + "\n" + std::to_string(track.Id()) + "\n";
     if (eventName == std::string(kCopyTrackError))
         detail += devicePath + "\n" + target;

@@ -46,6 +46,7 @@ public:
     static constexpr std::uint64_t kLastCandidateNumber = 100000000;
 
     explicit iPodFileExporter(std::shared_ptr<::iPod> device);
+    virtual ~iPodFileExporter() = default;
 
     std::shared_ptr<iPodFileExporterResult> Result() const { return _result; }
     void SetTracksToCopy(TrackArray tracks);
@@ -70,7 +71,7 @@ public:
     // The track's relative target, ":"-separated, every part a single safe name.
     std::string GetOutputFileName(const Track &track) const;
     // The first free "<stem>N<extension>" beside file, N from 1; null when none is free.
-    platform::FolderItem GetNewFileNameForFile(const platform::FolderItem &file) const;
+    virtual platform::FolderItem GetNewFileNameForFile(const platform::FolderItem &file) const;
     static std::vector<std::string> ValidFileNamePatternTokens();
 
     // A tag value as one name part: ":", "/", NUL and control characters become "_", white
@@ -99,7 +100,8 @@ private:
     void RaiseProgressErrorEvent(const Track &track, const std::string &message);
     // What became of one track's copy: only a Copied file was written by this run.
     struct CopyOutcome {
-        enum class Kind { Copied, Skipped, Failed, Stopped } kind;
+        // NoFreeName: renaming found no free name; the loop reports it as its own failure.
+        enum class Kind { Copied, Skipped, Failed, Stopped, NoFreeName } kind;
         platform::FolderItem file;
     };
     CopyOutcome CopyTrack(const std::shared_ptr<Track> &track);
@@ -121,8 +123,10 @@ private:
     // Whether the folder's file system takes any character but "/" and NUL in a name.
     static bool HoldsAnyName(const platform::FolderItem &folder);
     platform::Result<void> CopyBytes(const std::string &devicePath, const platform::FolderItem &target);
+    // Reports a failed track: the usage event to the vendor service, the reason to the program
+    // log.
     void LogTrackError(const char *eventName, const Track &track, const std::string &devicePath,
-                       const std::string &target) const;
+                       const std::string &target, const std::string &reason) const;
 
     TrackArray _copyTracks;
     // The chosen tracks again, for the playlist loop's question whether a playlist entry was

@@ -252,7 +252,11 @@ TEST_P(CopyRun, EndsAsTheCaseSays)
         importer = sdk.get();
     }
 
-    const auto result = exporter.PerformCopy(FolderItem(destination), "[Artist]:[Album]:[Title]", importer, c.rule);
+    std::vector<std::string> logged;
+    const auto result = [&] {
+        support::RecordedProgramLog programLog(logged);
+        return exporter.PerformCopy(FolderItem(destination), "[Artist]:[Album]:[Title]", importer, c.rule);
+    }();
     itunes::installScriptHost(nullptr);
     itunes::iTunesAppScripts::Close();
 
@@ -286,6 +290,12 @@ TEST_P(CopyRun, EndsAsTheCaseSays)
         EXPECT_NE(detail.find("\n"), std::string::npos) << detail;
     }
     EXPECT_EQ(events, c.events);
+    // Each failed track's reason is in the program log: the track, its device path, the error.
+    ASSERT_EQ(logged.size(), c.events.size());
+    for (const std::string &entry : logged) {
+        EXPECT_NE(entry.find("Device path: iPod_Control:Music:"), std::string::npos) << entry;
+        EXPECT_GT(entry.size(), entry.find(". Error: ") + 9) << entry;
+    }
     // Copied files hold the device's bytes.
     for (const auto &[track, file] : result->TracksCopied()) {
         if (file.exists()) {
@@ -329,5 +339,34 @@ TEST(CopyModes, FilesAndFoldersTakeTheUmask)
             ASSERT_EQ(::stat((home / folder).c_str(), &st), 0);
             EXPECT_EQ(st.st_mode & 07777, c.folder) << folder;
         }
+    }
+}
+
+// Renaming that finds no free name fails the track as its loop fails one: the loop's usage
+// event, counted as failed, nothing written over the user's file.
+TEST(CopyRename, NoFreeNameIsReportedWithTheLoopsEvent)
+{
+    struct NoFreeName : iPodFileExporter {
+        using iPodFileExporter::iPodFileExporter;
+        FolderItem GetNewFileNameForFile(const FolderItem &) const override { return {}; }
+    };
+    for (const bool playlistMode : {false, true}) {
+        SCOPED_TRACE(playlistMode ? "playlist mode" : "track mode");
+        support::RecordedUsage usage;
+        TestDevice device(fourTracks(), {{"List", false, {1, 2}}});
+        support::TempDir home;
+        support::writeFile(home / "A/B/One.mp3", std::string("the user's own"));
+        NoFreeName exporter(device.device);
+        exporter.SetTracksToCopy(device.tracks({1, 2}));
+        if (playlistMode)
+            exporter.SetPlaylistsToCopy({device.playlists().back()});
+        const auto result =
+            exporter.PerformCopy(FolderItem(home.path()), "[Artist]:[Album]:[Title]", nullptr, Rule::Rename);
+        EXPECT_EQ(result->ToString(), "Copied 1 file with 1 error");
+        ASSERT_EQ(usage.log->events.size(), 1u);
+        EXPECT_EQ(usage.log->events[0].first, playlistMode ? "iPodFileExporter.PerformPlaylistCopyError"
+                                                           : "iPodFileExporter.PerformTracksCopyError");
+        EXPECT_EQ(usage.log->events[0].second, "One\n1\niPod_Control:Music:F00:T1.mp3");
+        EXPECT_EQ(support::readFile(home / "A/B/One.mp3"), "the user's own");
     }
 }

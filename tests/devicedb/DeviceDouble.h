@@ -7,6 +7,7 @@
 #include "devicedb/TrackList.h"
 #include "devicefs/DeviceFileSystem.h"
 #include "platform/Exceptions.h"
+#include "platform/ProgramLog.h"
 #include "platform/UsageLog.h"
 
 #include <filesystem>
@@ -82,6 +83,18 @@ public:
     RecordedUsage() : log(std::make_shared<RecordingLog>()) { platform::installUsageLog(log); }
     ~RecordedUsage() { platform::installUsageLog(nullptr); }
     std::shared_ptr<RecordingLog> log;
+};
+
+// Gathers the program log's entries while it lives.
+class RecordedProgramLog {
+public:
+    explicit RecordedProgramLog(std::vector<std::string> &entries)
+    {
+        platform::installProgramLog([&entries](const std::string &text) { entries.push_back(text); });
+    }
+    ~RecordedProgramLog() { platform::installProgramLog({}); }
+    RecordedProgramLog(const RecordedProgramLog &) = delete;
+    RecordedProgramLog &operator=(const RecordedProgramLog &) = delete;
 };
 
 } // namespace support
