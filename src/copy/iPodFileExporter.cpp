@@ -69,7 +69,9 @@ std::shared_ptr<iPodFileExporterResult> iPodFileExporter::PerformCopy(const Fold
 {
     _result = std::make_shared<iPodFileExporterResult>();
     _skippedTracks.clear();
-    _abortFlag.store(false);
+    if (!iPod->FileSystem().IsConnected())
+        DeviceDisconnected(iPod->LastKnownName());
+    _abortFlag.store(_disconnected.load());
     _collisionBehaviour = behaviour;
     _copyFolder = destination;
     _copyFormat = pattern;
@@ -91,6 +93,7 @@ std::shared_ptr<iPodFileExporterResult> iPodFileExporter::PerformCopy(const Fold
         qCWarning(lcCopy) << "copy run ended early:" << error.what();
     }
     _deviceFolders.reset();
+    RecordEnding();
 
     if (importer) {
         // The summary of an import counts what iTunes holds, whether or not its handlers could
@@ -115,6 +118,38 @@ std::shared_ptr<iPodFileExporterResult> iPodFileExporter::PerformCopy(const Fold
         }
     }
     return result;
+}
+
+void iPodFileExporter::DeviceDisconnected(const std::string &deviceName)
+{
+    {
+        std::lock_guard lock(_disconnectedMutex);
+        if (_disconnectedName.empty())
+            _disconnectedName = deviceName;
+    }
+    _disconnected.store(true);
+    _abortFlag.store(true);
+}
+
+void iPodFileExporter::RecordEnding()
+{
+    if (_disconnected.load()) {
+        std::lock_guard lock(_disconnectedMutex);
+        _result->RunEnding = iPodFileExporterResult::Ending::Disconnected;
+        _result->DisconnectedDevice = _disconnectedName;
+    } else if (_abortFlag.load()) {
+        _result->RunEnding = iPodFileExporterResult::Ending::Stopped;
+    } else {
+        return;
+    }
+    std::set<std::int32_t> notReached;
+    for (const auto &track : _copyTracks)
+        if (track && !_handledIds.contains(track->Id()))
+            notReached.insert(track->Id());
+    _result->NotReachedTrackCount = static_cast<std::int32_t>(notReached.size());
+    if (_result->RunEnding == iPodFileExporterResult::Ending::Disconnected)
+        platform::logToProgramLog("Copy: \u201C" + _result->DisconnectedDevice + "\u201D was disconnected; " +
+                                  std::to_string(notReached.size()) + " chosen tracks were not copied.");
 }
 
 void iPodFileExporter::PerformTracksCopy(IITunesImporter *importer)
@@ -174,6 +209,10 @@ void iPodFileExporter::HandleTrack(const std::shared_ptr<Track> &track, IITunesI
     try {
         RaiseProgressEvent(*track);
         const CopyOutcome outcome = CopyTrack(track);
+        if (outcome.kind == CopyOutcome::Kind::Stopped) {
+            _handledIds.erase(track->Id()); // abandoned: one of the tracks the run never copied
+            return;
+        }
         if (outcome.kind == CopyOutcome::Kind::NoFreeName) {
             LogTrackError(errorEvent, *track, {}, outcome.file.absolutePath(), "no free numbered name beside it");
             _result->OnTrackNotCopied();
@@ -254,6 +293,7 @@ iPodFileExporter::CopyOutcome iPodFileExporter::CopyTrack(const std::shared_ptr<
                     return {Kind::NoFreeName, combined.value()};
             } else {
                 _skippedTracks.push_back(track);
+                _result->OnTrackSkipped();
                 return {Kind::Skipped, target};
             }
         }
@@ -264,12 +304,19 @@ iPodFileExporter::CopyOutcome iPodFileExporter::CopyTrack(const std::shared_ptr<
             _result->OnTrackCopied(*track, target);
             return {Kind::Copied, target};
         }
-        if (copied.error().code == Error::Code::Stopped)
+        // The device going mid-file fails the file in hand; the user's Stop only abandons it.
+        if (copied.error().code == Error::Code::Stopped && !_disconnected.load())
             return {Kind::Stopped, {}};
         // Someone made a file of that name since we looked: a clash like any other.
         if (copied.error().code == Error::Code::Exists && attempt < kPlacingAttempts)
             continue;
-        LogTrackError(kCopyTrackError, *track, devicePath, target.absolutePath(), copied.error().describe());
+        // A read that fails because the device is no longer there ends the run: every later
+        // track would fail the same way.
+        if (!_disconnected.load() && !iPod->FileSystem().IsConnected())
+            DeviceDisconnected(iPod->LastKnownName());
+        LogTrackError(kCopyTrackError, *track, devicePath, target.absolutePath(),
+                      copied.error().code == Error::Code::Stopped ? "the device was disconnected"
+                                                                  : copied.error().describe());
         _result->OnTrackNotCopied();
         return {Kind::Failed, {}};
     }

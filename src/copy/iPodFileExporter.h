@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <unordered_set>
@@ -67,6 +68,11 @@ public:
     // nothing behind) and still reports its result.
     void StopCopying() { _abortFlag.store(true); }
     bool StopRequested() const { return _abortFlag.load(); }
+    // Any thread: the device has gone (its volume unmounted, the handheld unplugged). The run
+    // stops at once, the file in hand abandoned and counted as failed, and its result names the
+    // device; a run not started yet copies nothing. Also found by the run itself when a copy
+    // fails and the device's root is no longer there.
+    void DeviceDisconnected(const std::string &deviceName);
 
     // The track's relative target, ":"-separated, every part a single safe name.
     std::string GetOutputFileName(const Track &track) const;
@@ -113,6 +119,8 @@ private:
     bool TrackHasBeenCopied(const Track &track) const;
     platform::FolderItem ReturnTrackLocation(const Track &track) const;
     void DeleteEmptyFolders();
+    // A stopped run's result says how it ended and how many chosen tracks it never came to.
+    void RecordEnding();
     // The folders for relativePath below folder, made where missing and recorded; the item the
     // last part names. Refuses to pass through a link or a non-folder.
     platform::Result<platform::FolderItem> _Combine(const platform::FolderItem &folder,
@@ -138,6 +146,9 @@ private:
     FilenameCollisionBehavior _collisionBehaviour = FilenameCollisionBehavior::Skip;
     std::shared_ptr<iPodFileExporterResult> _result;
     std::atomic<bool> _abortFlag{false};
+    std::atomic<bool> _disconnected{false}; // never cleared: a gone device stays gone
+    mutable std::mutex _disconnectedMutex;
+    std::string _disconnectedName; // under _disconnectedMutex
     std::unique_ptr<platform::OpenFolders> _deviceFolders;
     TrackArray _skippedTracks;
     std::map<const Track *, platform::FolderItem> _copiedTracks;

@@ -38,3 +38,19 @@ std::string iPodFileExporterResult::ToString() const
         line += " with " + std::to_string(_nbrFilesFailed) + " errors";
     return line;
 }
+
+std::string iPodFileExporterResult::EndingText() const
+{
+    const auto files = [](std::int32_t n) { return std::to_string(n) + (n == 1 ? " file" : " files"); };
+    std::string text;
+    if (RunEnding == Ending::Disconnected)
+        text = "The copy stopped because \u201C" + DisconnectedDevice + "\u201D was disconnected.";
+    else if (RunEnding == Ending::Stopped)
+        text = "The copy was stopped.";
+    if (RunEnding != Ending::Finished && NotReachedTrackCount > 0)
+        text += " " + files(NotReachedTrackCount) + (NotReachedTrackCount == 1 ? " was" : " were") + " not copied.";
+    if (_nbrFilesSkipped > 0)
+        text += std::string(text.empty() ? "" : " ") + files(_nbrFilesSkipped) +
+                (_nbrFilesSkipped == 1 ? " was" : " were") + " skipped: a file of that name was already there.";
+    return text;
+}

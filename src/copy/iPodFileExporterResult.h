@@ -16,9 +16,15 @@ class iPodFileExporterResult {
 public:
     using TrackFiles = std::map<const Track *, platform::FolderItem>;
 
+    // How a run ended, for the page the user reads; the summary line does not tell it.
+    enum class Ending { Finished, Stopped, Disconnected };
+
     // True for a run that imported into iTunes: the summary then counts the files iTunes holds,
     // not the files copied on the way.
     bool FilesImportedToiTunes = false;
+    Ending RunEnding = Ending::Finished;
+    std::string DisconnectedDevice;        // the device's name, when it went during the run
+    std::int32_t NotReachedTrackCount = 0; // chosen tracks a stopped run never came to
 
     // The track's file was written; a second report for the same track replaces its file and
     // still counts.
@@ -29,6 +35,8 @@ public:
     // iTunes could not keep `count` of the files it took (its library could not be written):
     // they were not imported after all, and each one is an error.
     void OnImportsLost(std::int32_t count);
+    // The track was not copied because a file of its name was there and the rule said skip.
+    void OnTrackSkipped() { ++_nbrFilesSkipped; }
 
     // The live map, not a copy.
     TrackFiles &TracksCopied() { return _tracksCopied; }
@@ -39,14 +47,21 @@ public:
     // Files this run copied that lie on disk without iTunes holding them: every copy of a copy to
     // the hard drive, and the copies of an import that did not get into iTunes.
     std::int32_t CopiesNotImported() const;
+    std::int32_t SkippedTrackCount() const { return _nbrFilesSkipped; }
 
     // "Copied 1 file", "Imported 7 files with 3 errors", "No files were copied", and, when
     // nothing was copied (or imported) but tracks failed, "No files were imported with 2 errors".
     std::string ToString() const;
+    // What the result page says besides the summary line: that the run was stopped (by the
+    // user, or because the device was disconnected, naming it) and how many chosen files it
+    // never came to, and how many were skipped at a name clash. Empty for a run that ended by
+    // itself without a skip.
+    std::string EndingText() const;
 
 private:
     std::int32_t _nbrFilesFailed = 0;
     TrackFiles _tracksCopied;
     std::int32_t _nbrFilesCopied = 0;
     std::int32_t _nbrFilesImported = 0;
+    std::int32_t _nbrFilesSkipped = 0;
 };

@@ -9,6 +9,9 @@
 #include "devicefs/DeviceFileSystem.h"
 #include "platform/ColonPath.h"
 
+// True when the volume has a child folder "iPod_Control" (in any letter case).
+bool IsiPodVolume(const platform::FolderItem &volume);
+
 class StandardFileSystem : public DeviceFileSystem {
 public:
     static constexpr std::size_t kBlockSize = 131072; // 128 KiB, one block in memory at a time
@@ -28,6 +31,7 @@ public:
     platform::Result<bool> FileExists(const std::string &path) const override;
     platform::Result<std::uint64_t> GetFileLength(const std::string &path) const override;
     std::string DeviceName() const override;
+    bool IsConnected() const override { return IsiPodVolume(_volume); }
     std::shared_ptr<IDeviceInfo> QueryDeviceInfo(iPod &device) override;
 
     // A file system for the volume when it holds "iPod_Control", else null.
@@ -43,6 +47,3 @@ private:
 
     platform::FolderItem _volume;
 };
-
-// True when the volume has a child folder "iPod_Control" (in any letter case).
-bool IsiPodVolume(const platform::FolderItem &volume);

@@ -23,6 +23,7 @@ public:
     platform::Result<bool> FileExists(const std::string &path) const override;
     platform::Result<std::uint64_t> GetFileLength(const std::string &path) const override;
     std::string DeviceName() const override { return _phone->DeviceName(); }
+    bool IsConnected() const override { return _phone && _phone->IsConnected(); }
     std::shared_ptr<IDeviceInfo> QueryDeviceInfo(iPod &device) override;
 
     const std::shared_ptr<iPhone> &Phone() const { return _phone; }

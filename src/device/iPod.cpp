@@ -75,3 +75,12 @@ std::int32_t iPod::DatabaseVersion() const
 {
     return _musicDatabase->DatabaseRoot->VersionNumber();
 }
+
+std::string iPod::LastKnownName() const
+{
+    try {
+        return Name();
+    } catch (const std::exception &) {
+        return DriveLetter();
+    }
+}

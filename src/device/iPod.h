@@ -45,6 +45,9 @@ public:
     std::string DriveLetter() const { return _fileSystem->DriveLetter; }
     // The device's name as its file system tells it; raises when the device has gone.
     std::string Name() const { return _fileSystem->DeviceName(); }
+    // The device's name for messages, also once it has gone: a gone volume's own name cannot be
+    // asked for any more, the name it was mounted under stays.
+    std::string LastKnownName() const;
     std::shared_ptr<IDeviceInfo> DeviceInfo() const { return _deviceInfo; }
 
 private:

@@ -69,6 +69,10 @@ public:
     virtual std::string iTunesFolderPath() const;
     void iTunesFolderPath(const std::string &value) { _iTunesFolderPath = value; }
     virtual std::string DeviceName() const = 0;
+    // Whether the device is still there to be read: a mounted iPod's volume still holds its
+    // "iPod_Control" (an unmounted one leaves an empty mount point), a handheld is still
+    // connected. Any thread.
+    virtual bool IsConnected() const { return true; }
     // A track location from the database ("iPod_Control:Music:F00:ABCD.mp3") as a path of this
     // file system. No normalisation here: resolving the path is where it is checked.
     virtual std::string iPodPathToFileSystemPath(const std::string &devicePath) const;

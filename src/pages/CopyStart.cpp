@@ -5,7 +5,11 @@
 #include "copy/iPodFileExporter.h"
 #include "copy/iTunesSDKImporter.h"
 #include "core/FileSize.h"
+#include "core/gui/MainWindowHVX.h"
+#include "device/iPod.h"
 #include "itunes/gui/iTunesProcessController.h"
+#include "pages/PageMessage.h"
+#include "pages/winSelectIDevice.h"
 #include "platform/SpecialFolders.h"
 
 #include <sys/statvfs.h>
@@ -59,6 +63,11 @@ std::string NotEnoughSpaceMessage(std::uint64_t needed, std::uint64_t available)
 
 CopyStartOutcome StartCopy(const CopyStartRequest &request, CopyStartHost &host)
 {
+    // A device pulled out since it was opened would fail every track of the run.
+    if (request.device && !request.device->FileSystem().IsConnected()) {
+        host.DeviceGone(request.device->LastKnownName());
+        return CopyStartOutcome::DeviceGone;
+    }
     platform::Result<platform::FolderItem> music = host.MusicFolder();
     if (!music) {
         host.Message("The Music folder could not be made: " + music.error().message);
@@ -173,11 +182,25 @@ std::shared_ptr<IITunesImporter> DesktopCopyStartHost::MakeImporter()
     return std::make_shared<iTunesSDKImporter>();
 }
 
+void DesktopCopyStartHost::DeviceGone(const std::string &deviceName)
+{
+    // The device page is the bottom page of the main road; the pages above it showed the gone
+    // device.
+    MainWindowHVX &window = MainWindowHVX::instance();
+    while (window.pageCount() > 1 && !qobject_cast<winSelectIDevice *>(window.topPage()))
+        window.Pop();
+    ShowMessage(window.topPage(), QStringLiteral("\u201C%1\u201D was disconnected, so nothing can be copied from it. "
+                                                 "Connect it again and choose it here.")
+                                      .arg(QString::fromStdString(deviceName)));
+}
+
 void DesktopCopyStartHost::ShowProgress(std::shared_ptr<iPodFileExporter> exporter,
                                         std::shared_ptr<IITunesImporter> importer,
                                         const platform::FolderItem &destination)
 {
-    (new ExporterForm(std::move(exporter), std::move(importer), destination))->Show(false);
+    auto *progress = new ExporterForm(std::move(exporter), std::move(importer), destination);
+    progress->WatchDevices(m_devices);
+    progress->Show(false);
 }
 
 } // namespace pages

@@ -1,5 +1,6 @@
 #pragma once
-// The one way both copy pages start a run: choose and make the destination folder, prepare the
+// The one way both copy pages start a run: refuse a device that has gone (back to the device
+// page, saying so), choose and make the destination folder, prepare the
 // copy engine with the page's tracks and playlists, refuse a run that does not fit on the
 // destination's volume, make sure iTunes runs for an import, and push the progress page. What it
 // needs of the desktop and the user comes through CopyStartHost, so the decisions are tested with
@@ -15,6 +16,7 @@
 #include <optional>
 #include <string>
 
+class DeviceDetection;
 class IITunesImporter;
 class QWidget;
 class iPod;
@@ -32,6 +34,7 @@ struct CopyStartRequest {
 
 enum class CopyStartOutcome {
     Started,
+    DeviceGone, // the device was disconnected since it was opened
     FolderNotChosen,
     FolderNotMade,
     FreeSpaceUnknown, // the destination's free space could not be read
@@ -54,6 +57,8 @@ public:
     // words for the user) when it could not be opened.
     virtual platform::Result<bool> OpenITunes() = 0;
     virtual std::shared_ptr<IITunesImporter> MakeImporter() = 0;
+    // The device is no longer there: back to the device page, saying so.
+    virtual void DeviceGone(const std::string &deviceName) = 0;
     // Pushes the progress page, which performs the run.
     virtual void ShowProgress(std::shared_ptr<iPodFileExporter> exporter, std::shared_ptr<IITunesImporter> importer,
                               const platform::FolderItem &destination) = 0;
@@ -69,7 +74,12 @@ std::string NotEnoughSpaceMessage(std::uint64_t needed, std::uint64_t available)
 // over the installed script host and the real progress page.
 class DesktopCopyStartHost : public CopyStartHost {
 public:
-    explicit DesktopCopyStartHost(QWidget *page) : m_page(page) {}
+    // devices: the run's detection of mounted iPods, through which the progress page hears its
+    // device go; may be null.
+    explicit DesktopCopyStartHost(QWidget *page, std::shared_ptr<DeviceDetection> devices = {})
+        : m_page(page), m_devices(std::move(devices))
+    {
+    }
 
     platform::Result<platform::FolderItem> MusicFolder() override;
     std::optional<platform::FolderItem> ChooseFolder(const platform::FolderItem &initial) override;
@@ -77,11 +87,13 @@ public:
     void Message(const std::string &message) override;
     platform::Result<bool> OpenITunes() override;
     std::shared_ptr<IITunesImporter> MakeImporter() override;
+    void DeviceGone(const std::string &deviceName) override;
     void ShowProgress(std::shared_ptr<iPodFileExporter> exporter, std::shared_ptr<IITunesImporter> importer,
                       const platform::FolderItem &destination) override;
 
 private:
     QWidget *m_page;
+    std::shared_ptr<DeviceDetection> m_devices;
 };
 
 } // namespace pages

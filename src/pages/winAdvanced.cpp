@@ -372,7 +372,7 @@ void winAdvanced::Copy(bool toiTunes)
         pages::StartCopy(request, *m_copyHost);
         return;
     }
-    pages::DesktopCopyStartHost host(this);
+    pages::DesktopCopyStartHost host(this, m_settings.Devices);
     pages::StartCopy(request, host);
 }
 

@@ -77,7 +77,7 @@ void winBasic::Copy(bool toiTunes)
     request.chooseFolder = false;
     request.tracks = ReturnTracksToCopy();
     request.playlists = ReturnPlaylistsToCopy();
-    pages::DesktopCopyStartHost host(this);
+    pages::DesktopCopyStartHost host(this, m_settings.Devices);
     pages::StartCopy(request, host);
 }
 

@@ -92,6 +92,7 @@ struct CopyHost : pages::CopyStartHost {
     void Message(const std::string &message) override { ADD_FAILURE() << message; }
     platform::Result<bool> OpenITunes() override { return true; }
     std::shared_ptr<IITunesImporter> MakeImporter() override { return nullptr; }
+    void DeviceGone(const std::string &name) override { ADD_FAILURE() << name << " gone"; }
     void ShowProgress(std::shared_ptr<iPodFileExporter> e, std::shared_ptr<IITunesImporter>,
                       const platform::FolderItem &) override
     {

@@ -58,6 +58,8 @@ struct ScriptedHost : pages::CopyStartHost {
         return *iTunesAnswer;
     }
     std::shared_ptr<IITunesImporter> MakeImporter() override { return nullptr; }
+    void DeviceGone(const std::string &deviceName) override { gone.push_back(deviceName); }
+    std::vector<std::string> gone;
     void ShowProgress(std::shared_ptr<iPodFileExporter> exporter, std::shared_ptr<IITunesImporter> importer,
                       const platform::FolderItem &destination) override
     {
@@ -111,6 +113,24 @@ TEST_F(CopyStart, SpaceCheckAtBelowAndAboveTheNeed)
             EXPECT_EQ(fresh.messages[0], pages::NotEnoughSpaceMessage(needed, fresh.freeBytes));
         }
     }
+}
+
+// A device pulled out after it was opened is named and nothing is made or started for it.
+TEST_F(CopyStart, ADeviceThatHasGoneIsNotCopiedFrom)
+{
+    host.freeBytes = needed;
+    fs::rename(dir / "DEMO-IPOD", dir / "PULLED"); // its volume is no longer where it was mounted
+    EXPECT_EQ(pages::StartCopy(request, host), CopyStartOutcome::DeviceGone);
+    EXPECT_EQ(host.gone, std::vector<std::string>{"DEMO-IPOD"});
+    EXPECT_FALSE(host.progressDestination.has_value());
+    EXPECT_FALSE(fs::exists(host.music / "Velistra 1"));
+    // An empty mount point, as an unmounted volume leaves, is gone as well.
+    fs::create_directories(dir / "DEMO-IPOD");
+    EXPECT_EQ(pages::StartCopy(request, host), CopyStartOutcome::DeviceGone);
+    fs::remove(dir / "DEMO-IPOD");
+    fs::rename(dir / "PULLED", dir / "DEMO-IPOD"); // plugged in again
+    EXPECT_EQ(pages::StartCopy(request, host), CopyStartOutcome::Started);
+    EXPECT_EQ(host.gone.size(), 2u);
 }
 
 TEST_F(CopyStart, TheSpaceMessageReadsAsWritten)

@@ -7,15 +7,17 @@
 #include "copy/IITunesImporter.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
 #include <QToolBar>
 
 ExporterFinishedForm::ExporterFinishedForm(QString summary, platform::FolderItem destination,
-                                           std::shared_ptr<IITunesImporter> importer, bool copiesNotImported)
-    : _destination(std::move(destination)), _finalMessage(std::move(summary)), _importer(std::move(importer)),
-      _copiesNotImported(copiesNotImported)
+                                           std::shared_ptr<IITunesImporter> importer, bool copiesNotImported,
+                                           QString details)
+    : _destination(std::move(destination)), _finalMessage(std::move(summary)), _details(std::move(details)),
+      _importer(std::move(importer)), _copiesNotImported(copiesNotImported)
 {
     setObjectName(QStringLiteral("ExporterFinishedForm"));
     auto *layout = new controls::AnchorLayout(this, QSize(kWidth, kHeight));
@@ -24,12 +26,19 @@ ExporterFinishedForm::ExporterFinishedForm(QString summary, platform::FolderItem
     txtProgress->SetText(QStringLiteral("Progress"));
     layout->add(txtProgress, QRect(20, 20, 403, 20),
                 controls::Lock::Left | controls::Lock::Top | controls::Lock::Right);
+    txtDetails = new QLabel(this);
+    txtDetails->setObjectName(QStringLiteral("txtDetails"));
+    txtDetails->setTextFormat(Qt::PlainText); // device names are outside text
+    txtDetails->setWordWrap(true);
+    txtDetails->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    layout->add(txtDetails, QRect(20, 52, 403, 84), controls::Lock::Left | controls::Lock::Top | controls::Lock::Right);
     resize(kWidth, kHeight);
 }
 
 void ExporterFinishedForm::Show()
 {
     txtProgress->SetText(_finalMessage);
+    txtDetails->setText(_details);
     HelperWindowHVX::Show(true);
 }
 

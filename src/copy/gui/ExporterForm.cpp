@@ -8,11 +8,19 @@
 #include "copy/gui/ExporterFinishedForm.h"
 #include "copy/iPodFileExporter.h"
 #include "copy/iPodFileExporterResult.h"
+#include "core/IObserver.h"
+#include "device/DeviceDetection.h"
+#include "device/StandardFileSystem.h"
+#include "device/iPhoneConnectionListener.h"
+#include "device/iPhoneFileSystem.h"
+#include "device/iPod.h"
 #include "devicedb/Track.h"
+#include "platform/Text.h"
 #include "platform/UsageLog.h"
 
 #include <QAction>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QToolBar>
 
 namespace {
@@ -20,6 +28,23 @@ namespace {
 Q_LOGGING_CATEGORY(lcCopyPages, "velistra.copy.gui")
 
 constexpr const char *kPattern = "[Artist]:[Album]:[Title]";
+
+// Passes the iPod listener's and the handheld listener's "Disconnected" to the page while it
+// exists; the listeners keep their observers for the whole run of the program, a page goes after
+// its copy.
+class DisconnectWatch : public core::IObserver {
+public:
+    explicit DisconnectWatch(ExporterForm *page) : m_page(page) {}
+    bool Notify(core::Subject &, const std::string &eventName, const std::any &value) override
+    {
+        if (m_page && text::equalsIgnoreCase(eventName, "Disconnected"))
+            m_page->DeviceGone(value);
+        return false;
+    }
+
+private:
+    QPointer<ExporterForm> m_page;
+};
 
 } // namespace
 
@@ -71,8 +96,28 @@ void ExporterForm::ToolbarAction(QToolBar *, QAction *item)
 
 void ExporterForm::Open()
 {
+    // Listening starts before the run, so a device that goes at any moment of it is heard.
+    auto watch = std::make_shared<DisconnectWatch>(this);
+    if (dynamic_cast<const iPhoneFileSystem *>(&_exporter->iPod->FileSystem()))
+        iPhoneConnectionListener::Instance().AddObserver(watch, "Disconnected");
+    else if (m_devices)
+        m_devices->ListenForiPods(watch);
     Thread1 = std::make_unique<ui::Worker>();
     Thread1->start([this](ui::Worker &) { Thread1_Run(); });
+}
+
+void ExporterForm::DeviceGone(const std::any &value)
+{
+    const DeviceFileSystem &device = _exporter->iPod->FileSystem();
+    if (const auto *mountPath = std::any_cast<std::string>(&value)) {
+        const auto *volume = dynamic_cast<const StandardFileSystem *>(&device);
+        if (volume && volume->Volume().absolutePath() == *mountPath)
+            _exporter->DeviceDisconnected(volume->DriveLetter);
+    } else if (const auto *phone = std::any_cast<std::shared_ptr<iPhone>>(&value)) {
+        const auto *handheld = dynamic_cast<const iPhoneFileSystem *>(&device);
+        if (handheld && handheld->Phone() == *phone)
+            _exporter->DeviceDisconnected((*phone)->DeviceName());
+    }
 }
 
 void ExporterForm::Thread1_Run()
@@ -130,7 +175,7 @@ void ExporterForm::Completed(const std::string &)
 void ExporterForm::ShowExportFinishedForm(std::shared_ptr<iPodFileExporterResult> result)
 {
     (new ExporterFinishedForm(QString::fromStdString(result->ToString()), _destination, _importer,
-                              result->CopiesNotImported() > 0))
+                              result->CopiesNotImported() > 0, QString::fromStdString(result->EndingText())))
         ->Show();
     emit Finished();
 }
