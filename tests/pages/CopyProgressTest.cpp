@@ -1,6 +1,7 @@
 // The copy's own pages on the real main window: what the progress page shows, in what order,
 // and what it reports; the result page's words for a stopped run, skipped files and a device
-// pulled out mid-copy (a real FAT32 volume); and the usage events the easy page reports.
+// pulled out mid-copy (a real FAT32 volume, a simulated handheld); and the usage events the easy
+// page reports.
 #include "CopyFixture.h"
 
 #include "controls/StaticTextFlickerFree.h"
@@ -12,6 +13,9 @@
 #include "core/gui/MainWindowHVX.h"
 #include "core/gui/MainWindowHVXToolbar.h"
 #include "device/DeviceDetection.h"
+#include "device/SimulatedHandhelds.h"
+#include "device/iPhoneConnectionListener.h"
+#include "device/iPod.h"
 #include "devicedb/DeviceDouble.h"
 #include "pages/winBasic.h"
 #include "platform/ProgramLog.h"
@@ -287,6 +291,56 @@ TEST_F(CopyPages, APulledOutDeviceStopsTheCopyAndIsNamed)
     EXPECT_NE(logged.find("Error: the device was disconnected"), std::string::npos) << logged;
     EXPECT_NE(logged.find("\u201CTESTPOD\u201D was disconnected; 2 chosen tracks were not copied."), std::string::npos)
         << logged;
+}
+
+// Listens to nothing; registering it makes the handheld listener listen.
+struct Deaf : core::IObserver {
+    bool Notify(core::Subject &, const std::string &, const std::any &) override { return false; }
+};
+
+// A handheld unplugged while its copy waits at a name clash: the handheld listener's
+// "Disconnected" stops the run, and the result page names the handheld.
+TEST_F(CopyPages, AnUnpluggedHandheldStopsTheCopyAndIsNamed)
+{
+    SimulatedHandhelds handhelds;
+    struct Shutdown {
+        ~Shutdown() { iPhoneConnectionListener::Shutdown(); }
+    } shutdown;
+    handhelds.plugDemo("PHONE");
+    iPhoneConnectionListener::Instance().AddObserver(std::make_shared<Deaf>(), "Connected");
+    ASSERT_TRUE(support::waitUntil(
+        [] {
+            const auto phones = iPhoneConnectionListener::Connections();
+            return phones.size() == 1 && phones.front()->IsConnected();
+        },
+        std::chrono::seconds(30)));
+    support::TempDir dir;
+    fs::create_directories(dir / "data");
+    auto opened = iPhoneConnectionListener::Connections().front()->ConvertToiPod(FolderItem(dir / "data"));
+    ASSERT_TRUE(opened.ok()) << opened.error().describe();
+    const TrackArray tracks = opened.value()->Tracks()->ReturnAllTracks();
+    ASSERT_GT(tracks.size(), 1u);
+
+    auto exporter = std::make_shared<iPodFileExporter>(opened.value());
+    exporter->SetTracksToCopy(tracks);
+    support::TempDir out;
+    support::writeFile(out / "The Lanterns/Harbour Songs/Morning Light.wav", std::string("the user's own"));
+    bool heard = false;
+    PromptAnswerer answerer([&](FileCopyPrompt &prompt) {
+        fs::remove_all(handhelds.root / "PHONE"); // unplugged
+        heard = support::waitUntil([&] { return exporter->StopRequested(); }, std::chrono::seconds(30));
+        prompt.PushButton2->click(); // Rename: too late, the device has gone
+    });
+    showProgress(exporter, out.path());
+    ASSERT_TRUE(waitForResult());
+    EXPECT_TRUE(heard);
+    EXPECT_EQ(top<ExporterFinishedForm>()->txtProgress->Text(), "No files were copied with 1 error");
+    EXPECT_EQ(top<ExporterFinishedForm>()->txtDetails->text().toStdString(),
+              "The copy stopped because \u201CDemo iPhone\u201D was disconnected. " +
+                  std::to_string(tracks.size() - 1) + " files were not copied.");
+    EXPECT_EQ(copytest::listing(out.path()),
+              (std::vector<std::string>{"The Lanterns/", "The Lanterns/Harbour Songs/",
+                                        "The Lanterns/Harbour Songs/Morning Light.wav"}));
 }
 
 // Restores the environment variables it changes.
