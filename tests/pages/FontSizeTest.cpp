@@ -14,6 +14,7 @@
 #include "pages/winBasic.h"
 #include "pages/winNotCompatible.h"
 #include "pages/winSelectIDevice.h"
+#include "support/TextsWhole.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -50,65 +51,6 @@ protected:
         QApplication::setFont(m_font);
     }
 
-    // Every text shown in widget (a page, the toolbar, a dialog) is whole: each control has room
-    // for its text and lies inside what shows it.
-    static void expectNothingCut(QWidget *top)
-    {
-        QList<QWidget *> shown = top->findChildren<QWidget *>();
-        for (QWidget *widget : shown) {
-            if (!widget->isVisibleTo(top))
-                continue;
-            const QString name = widget->objectName() + " " + widget->metaObject()->className();
-            SCOPED_TRACE(name.toStdString());
-            if (auto *label = qobject_cast<QLabel *>(widget); label && !label->text().isEmpty()) {
-                SCOPED_TRACE(label->text().toStdString());
-                const QRect room = label->contentsRect();
-                if (label->wordWrap()) {
-                    EXPECT_LE(label->heightForWidth(label->width()), label->height());
-                } else {
-                    EXPECT_LE(label->sizeHint().width(), label->width());
-                }
-                EXPECT_GE(room.height(), label->fontMetrics().height() - 2);
-            } else if (auto *tool = qobject_cast<QToolButton *>(widget); tool && !tool->text().isEmpty()) {
-                SCOPED_TRACE(tool->text().toStdString());
-                EXPECT_LE(tool->sizeHint().width(), tool->width());
-                EXPECT_LE(tool->sizeHint().height(), tool->height());
-            } else if (auto *button = qobject_cast<QAbstractButton *>(widget); button && !button->text().isEmpty()) {
-                SCOPED_TRACE(button->text().toStdString());
-                EXPECT_LE(button->sizeHint().width(), button->width());
-            } else if (auto *line = qobject_cast<StaticTextFlickerFree *>(widget); line && !line->Text().isEmpty()) {
-                SCOPED_TRACE(line->Text().toStdString());
-                EXPECT_LE(line->fontMetrics().horizontalAdvance(line->Text().trimmed()), line->width());
-                EXPECT_GE(line->height(), line->fontMetrics().height() - 2);
-            } else if (auto *header = qobject_cast<QHeaderView *>(widget)) {
-                for (int column = 0; column < header->count(); ++column) {
-                    const QString title = header->model()->headerData(column, header->orientation()).toString();
-                    if (title.trimmed().isEmpty()) // the two narrow columns have no title
-                        continue;
-                    SCOPED_TRACE(title.toStdString());
-                    // The title, and the sort mark beside it in the sorted column, as the header
-                    // measures them.
-                    const bool sorted = header->isSortIndicatorShown() && header->sortIndicatorSection() == column;
-                    QStyleOptionHeader option;
-                    option.initFrom(header);
-                    option.text = title;
-                    option.sortIndicator = sorted ? QStyleOptionHeader::SortDown : QStyleOptionHeader::None;
-                    const QSize needed =
-                        header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header);
-                    const int mark = sorted ? needed.height() +
-                                                  header->style()->pixelMetric(QStyle::PM_HeaderMargin, &option, header)
-                                            : 0;
-                    EXPECT_LE(needed.width() + mark, header->sectionSize(column));
-                }
-            }
-            // Inside the page or window that shows it.
-            if (widget->parentWidget() == top || widget->parentWidget() == window_of(top)) {
-                EXPECT_TRUE(widget->parentWidget()->rect().contains(widget->geometry()));
-            }
-        }
-    }
-    static QWidget *window_of(QWidget *widget) { return widget->window(); }
-
     void expectPageWhole(QWidget *page)
     {
         // The toolbar lays its new commands out at its next layout pass.
@@ -116,10 +58,10 @@ protected:
             QApplication::processEvents();
         {
             SCOPED_TRACE("page");
-            expectNothingCut(page);
+            support::expectTextsWhole(page);
         }
         SCOPED_TRACE("toolbar");
-        expectNothingCut(window->MainToolbar());
+        support::expectTextsWhole(window->MainToolbar());
         // No command of the toolbar is pushed into its overflow menu.
         for (QAction *action : window->MainToolbar()->actions()) {
             if (auto *tool = qobject_cast<QToolButton *>(window->MainToolbar()->widgetForAction(action))) {
@@ -175,7 +117,7 @@ TEST_P(FontSize, TheNameClashPrompt)
     FileCopyPrompt prompt(platform::FolderItem(dir / "Music" / "Artist" / "Album" / "Title.mp3"));
     bool checked = false;
     QTimer::singleShot(0, &prompt, [&] {
-        expectNothingCut(&prompt);
+        support::expectTextsWhole(&prompt);
         checked = true;
         prompt.PushButton1->click();
     });

@@ -15,6 +15,7 @@
 #include "service/gui/EulaWindowHVX.h"
 #include "service/gui/UpdateAvailiableWindowHVX.h"
 #include "support/TestFiles.h"
+#include "support/TextsWhole.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -213,6 +214,47 @@ TEST_F(VendorWindows, TheReleaseNotesShowTheKeyboard)
             changed += with.pixel(x, y) != without.pixel(x, y);
     EXPECT_GE(changed, with.width() + with.height()) << "no plain mark around the notes";
 }
+
+// A larger desktop font cuts no text of the licence and update offer pages.
+class VendorPagesAtFontSize : public VendorWindows, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override
+    {
+        m_font = QApplication::font();
+        QFont larger = m_font;
+        larger.setPointSize(GetParam());
+        QApplication::setFont(larger);
+        VendorWindows::SetUp();
+    }
+    void TearDown() override
+    {
+        VendorWindows::TearDown();
+        QApplication::setFont(m_font);
+    }
+
+private:
+    QFont m_font;
+};
+
+TEST_P(VendorPagesAtFontSize, NoTextIsCut)
+{
+    install();
+    PrefsFolder prefs(temp / "data");
+    auto *licence = new EulaWindowHVX();
+    licence->Show(true);
+    QCoreApplication::processEvents();
+    {
+        SCOPED_TRACE("licence");
+        support::expectTextsWhole(licence);
+    }
+    auto *offer = new UpdateAvailiableWindowHVX(true, "10.2 Release 2", "Faster.", "https://h/u.deb", false);
+    offer->Show(true);
+    QCoreApplication::processEvents();
+    SCOPED_TRACE("update offer");
+    support::expectTextsWhole(offer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, VendorPagesAtFontSize, ::testing::Values(9, 11, 12));
 
 TEST_F(VendorWindows, RemindMeLaterGoesOnToTheMainRoad)
 {
