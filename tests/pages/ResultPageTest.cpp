@@ -19,9 +19,11 @@ protected:
     // A stand-in for the desktop's opener that records its arguments and ends with code.
     void opener(int code)
     {
-        support::writeFile(dir / "bin" / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" +
-                                                         (dir / "opened").string() + "'\nexit " + std::to_string(code) +
-                                                         "\n");
+        // Written aside and moved into place, so the test never reads it half written.
+        const std::string opened = (dir / "opened").string();
+        support::writeFile(dir / "bin" / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + opened +
+                                                         ".new'\n/bin/mv '" + opened + ".new' '" + opened + "'\nexit " +
+                                                         std::to_string(code) + "\n");
         fs::permissions(dir / "bin" / "xdg-open", fs::perms::owner_all);
     }
     QString shownMessage() const
