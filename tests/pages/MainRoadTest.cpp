@@ -317,6 +317,31 @@ TEST(MainRoad, ImportToITunesFillsTheStandInLibrary)
 // An import whose library cannot be written (a full disk) never reads "Imported": nothing was
 // imported, every track is an error, the library stays as it was, and the copies left on disk
 // can be shown.
+// A device pulled out after it was opened is not copied from: the start goes back to the device
+// page and says why, and makes no folder.
+TEST(MainRoad, ACopyFromAGoneDeviceGoesBackToTheDevicePage)
+{
+    support::TempDir dir;
+    const fs::path volumes = dir / "volumes";
+    ASSERT_TRUE(demoipod::writeDemoIpod(volumes / "DEMO-IPOD").ok());
+    useFoldersBelow(dir);
+    winSelectIDevice *page = showDevicePage(volumes);
+    ASSERT_TRUE(support::waitUntil([&] { return page->Listbox1->DeviceCount() == 1; }));
+    ASSERT_TRUE(openDevice(page, 1));
+    top<winAdvancedOrBasic>()->PictureButton1->click();
+    ASSERT_NE(top<winBasic>(), nullptr);
+
+    fs::rename(volumes / "DEMO-IPOD", dir / "PULLED");
+    ASSERT_TRUE(support::waitUntil([&] { return page->Listbox1->DeviceCount() == 0; }));
+    item("tbrHardDrive")->trigger();
+    ASSERT_TRUE(support::waitUntil([&] { return MainWindowHVX::instance().topPage() == page; }));
+    const auto boxes = MainWindowHVX::instance().findChildren<QMessageBox *>("PageMessage");
+    ASSERT_FALSE(boxes.isEmpty());
+    EXPECT_EQ(boxes.back()->text(), "\u201CDEMO-IPOD\u201D was disconnected, so nothing can be copied from it. "
+                                    "Connect it again and choose it here.");
+    EXPECT_FALSE(fs::exists(dir / "Music" / "Velistra 1"));
+}
+
 TEST(MainRoad, AnImportTheLibraryCannotKeepSaysNothingWasImported)
 {
     support::TempDir dir;
