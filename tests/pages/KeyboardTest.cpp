@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTest>
 #include <QToolButton>
 
 #include <filesystem>
@@ -82,15 +83,15 @@ TEST_F(Keyboard, TheWholeRoadWithKeysOnly)
     ASSERT_TRUE(support::waitUntil([&] { return top<ExporterFinishedForm>() != nullptr; }, std::chrono::seconds(60)));
     EXPECT_EQ(filesBelow(dir / "Music" / "Velistra 1"), demoipod::demoContents().tracks.size());
 
-    // Back from the result page with Alt+Left; a second run, and Escape is Stop.
+    // Back from the result page with Alt+Left; a second run, and Escape is Stop. Return and
+    // Escape go straight to the focused control (shortcuts first, as the window system sends
+    // them), with no event loop in between, so the run cannot end before Escape arrives.
     press(Qt::Key_Left, Qt::AltModifier);
     ASSERT_NE(top<winBasic>(), nullptr);
-    press(Qt::Key_Return);
-    ASSERT_NE(top<ExporterForm>(), nullptr) << window->topPage()->metaObject()->className() << " focus "
-                                            << (focus() ? focus()->metaObject()->className() : "none") << " "
-                                            << (QApplication::activeModalWidget() ? "modal" : "");
+    QTest::keyClick(focus(), Qt::Key_Return);
+    ASSERT_NE(top<ExporterForm>(), nullptr);
     QSignalSpy stops(item("tbrStop"), &QAction::triggered);
-    press(Qt::Key_Escape);
+    QTest::keyClick(focus(), Qt::Key_Escape);
     EXPECT_EQ(stops.count(), 1);
     ASSERT_TRUE(support::waitUntil([&] { return top<ExporterFinishedForm>() != nullptr; }, std::chrono::seconds(60)));
 }
