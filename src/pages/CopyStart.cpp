@@ -110,14 +110,16 @@ CopyStartOutcome StartCopy(const CopyStartRequest &request, CopyStartHost &host)
     exporter->DestinationCreatedForRun = !existed;
 
     const std::uint64_t needed = exporter->BytesToCopy();
-    const platform::Result<std::uint64_t> available = host.FreeBytes(*destination);
+    const platform::Result<std::optional<std::uint64_t>> available = host.FreeBytes(*destination);
     if (!available) {
         host.Message("The free space of \u201C" + destination->absolutePath() +
                      "\u201D could not be read: " + available.error().message);
         return CopyStartOutcome::FreeSpaceUnknown;
     }
-    if (available.value() < needed) {
-        host.Message(NotEnoughSpaceMessage(needed, available.value()));
+    // A volume that tells no size is not too small: the copy goes on, and a full disk ends it
+    // at its first refused write.
+    if (available.value() && *available.value() < needed) {
+        host.Message(NotEnoughSpaceMessage(needed, *available.value()));
         return CopyStartOutcome::NotEnoughSpace;
     }
 
@@ -157,12 +159,14 @@ std::optional<platform::FolderItem> DesktopCopyStartHost::ChooseFolder(const pla
     return platform::FolderItem(chosen.toStdString());
 }
 
-platform::Result<std::uint64_t> DesktopCopyStartHost::FreeBytes(const platform::FolderItem &folder)
+platform::Result<std::optional<std::uint64_t>> DesktopCopyStartHost::FreeBytes(const platform::FolderItem &folder)
 {
     struct statvfs info {};
     if (::statvfs(folder.absolutePath().c_str(), &info) != 0)
         return platform::Error{platform::Error::Code::Io, std::strerror(errno), folder.absolutePath()};
-    return std::uint64_t(info.f_bavail) * std::uint64_t(info.f_frsize);
+    if (info.f_blocks == 0)
+        return std::optional<std::uint64_t>();
+    return std::optional<std::uint64_t>(std::uint64_t(info.f_bavail) * std::uint64_t(info.f_frsize));
 }
 
 void DesktopCopyStartHost::Message(const std::string &message)

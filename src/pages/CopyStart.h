@@ -49,8 +49,9 @@ public:
     virtual platform::Result<platform::FolderItem> MusicFolder() = 0;
     // A folder the user picks, starting at initial; none when cancelled.
     virtual std::optional<platform::FolderItem> ChooseFolder(const platform::FolderItem &initial) = 0;
-    // Free bytes for this user on the volume that holds folder.
-    virtual platform::Result<std::uint64_t> FreeBytes(const platform::FolderItem &folder) = 0;
+    // Free bytes for this user on the volume that holds folder; none when its file system tells
+    // no size at all (FAT mounted through fusefat reports 0 blocks in all).
+    virtual platform::Result<std::optional<std::uint64_t>> FreeBytes(const platform::FolderItem &folder) = 0;
     // A modal message with an OK button.
     virtual void Message(const std::string &message) = 0;
     // Asks leave to open iTunes and waits for it: false when the user declined, an error (with
@@ -83,7 +84,7 @@ public:
 
     platform::Result<platform::FolderItem> MusicFolder() override;
     std::optional<platform::FolderItem> ChooseFolder(const platform::FolderItem &initial) override;
-    platform::Result<std::uint64_t> FreeBytes(const platform::FolderItem &folder) override;
+    platform::Result<std::optional<std::uint64_t>> FreeBytes(const platform::FolderItem &folder) override;
     void Message(const std::string &message) override;
     platform::Result<bool> OpenITunes() override;
     std::shared_ptr<IITunesImporter> MakeImporter() override;

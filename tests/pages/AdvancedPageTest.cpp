@@ -88,7 +88,10 @@ struct CopyHost : pages::CopyStartHost {
         fs::create_directories(chosen);
         return platform::FolderItem(chosen);
     }
-    platform::Result<std::uint64_t> FreeBytes(const platform::FolderItem &) override { return ~0ull; }
+    platform::Result<std::optional<std::uint64_t>> FreeBytes(const platform::FolderItem &) override
+    {
+        return std::optional<std::uint64_t>(~0ull);
+    }
     void Message(const std::string &message) override { ADD_FAILURE() << message; }
     platform::Result<bool> OpenITunes() override { return true; }
     std::shared_ptr<IITunesImporter> MakeImporter() override { return nullptr; }

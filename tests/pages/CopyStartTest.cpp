@@ -7,6 +7,7 @@
 #include "device/iPod.h"
 #include "devicedb/Track.h"
 #include "devicedb/TrackList.h"
+#include "support/ScratchVolume.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@ struct ScriptedHost : pages::CopyStartHost {
     std::optional<fs::path> chosen; // the dialog's answer; none: cancelled
     std::uint64_t freeBytes = 0;
     bool freeBytesReadable = true;
+    bool sizeKnown = true;                   // false: the file system tells no size
     std::optional<bool> iTunesAnswer = true; // none: the launch failed
     int dialogs = 0, iTunesQuestions = 0;
     std::vector<std::string> messages;
@@ -43,11 +45,13 @@ struct ScriptedHost : pages::CopyStartHost {
             return std::nullopt;
         return platform::FolderItem(*chosen);
     }
-    platform::Result<std::uint64_t> FreeBytes(const platform::FolderItem &folder) override
+    platform::Result<std::optional<std::uint64_t>> FreeBytes(const platform::FolderItem &folder) override
     {
         if (!freeBytesReadable)
             return platform::Error{platform::Error::Code::Io, "Input/output error", folder.absolutePath()};
-        return freeBytes;
+        if (!sizeKnown)
+            return std::optional<std::uint64_t>();
+        return std::optional<std::uint64_t>(freeBytes);
     }
     void Message(const std::string &message) override { messages.push_back(message); }
     platform::Result<bool> OpenITunes() override
@@ -164,6 +168,29 @@ TEST_F(CopyStart, UnreadableFreeSpaceIsNotCalledTooLittleSpace)
                                     "\u201D could not be read: Input/output error");
     EXPECT_FALSE(host.progressDestination);
     EXPECT_TRUE(fs::is_empty(host.music));
+}
+
+// FAT mounted through fusefat tells no size at all (0 blocks, 0 free): such a volume is not "too
+// small"; the copy starts, and a full disk would end it at its first refused write.
+TEST_F(CopyStart, AVolumeThatTellsNoSizeIsNotTooSmall)
+{
+    host.sizeKnown = false;
+    EXPECT_EQ(pages::StartCopy(request, host), CopyStartOutcome::Started);
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(host.progressDestination, host.music / "Velistra 1");
+
+    std::string whyNot;
+    const auto fat =
+        support::ScratchVolume::make(support::ScratchVolume::Kind::Fat32, dir.path(), dir / "FAT", "NOSIZE", whyNot);
+    if (!fat)
+        GTEST_SKIP() << whyNot;
+    pages::DesktopCopyStartHost desktop(nullptr);
+    const auto free = desktop.FreeBytes(platform::FolderItem(fat->root()));
+    ASSERT_TRUE(free.ok()) << free.error().describe();
+    EXPECT_FALSE(free.value().has_value()) << *free.value();
+    const auto here = desktop.FreeBytes(platform::FolderItem(dir.path()));
+    ASSERT_TRUE(here.ok());
+    EXPECT_TRUE(here.value().has_value());
 }
 
 TEST_F(CopyStart, TheAdvancedCopyAsksForAFolder)
