@@ -2,6 +2,7 @@
 
 #include "app/MenuBar1.h"
 #include "app/ProgramIcon.h"
+#include "copy/gui/ExporterForm.h"
 #include "core/AppHelper.h"
 #include "device/DeviceDetection.h"
 #include "device/iPhoneConnectionListener.h"
@@ -55,6 +56,11 @@ void App::OpenBefore()
     mobiledevice::SetNotAvailablePresenter([this](const std::string &message) {
         ui::post(this, [this, message] { showMessage(QString::fromStdString(message)); });
     });
+}
+
+void App::StopWork()
+{
+    ExporterForm::StopAllRuns(kQuitWait);
 }
 
 void App::Close()

@@ -7,6 +7,7 @@
 #include "app/AppHVX.h"
 #include "pages/PageSettings.h"
 
+#include <chrono>
 #include <memory>
 
 class DeviceDetection;
@@ -22,6 +23,8 @@ public:
     ~App() override;
 
     static constexpr const char *kSupportediTunesVersion = "10.2";
+    // How long quitting waits for a copy under way to end.
+    static constexpr std::chrono::milliseconds kQuitWait{2000};
 
     // The version of iTunes that wrote the host's library; empty without a library.
     std::string iTunesVersion() const { return m_iTunesVersion; }
@@ -37,6 +40,8 @@ protected:
     void Event_OpenMainWindow() override;
     // Ends handheld detection and closes every handheld's connection.
     void Close() override;
+    // Stops a copy under way and waits for it, at most kQuitWait.
+    void StopWork() override;
 
     // Reads the library's header; no library is an ordinary state (empty version).
     virtual std::string readiTunesVersion();

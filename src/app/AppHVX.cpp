@@ -15,6 +15,7 @@
 #include "platform/SpecialFolders.h"
 #include "platform/Text.h"
 #include "platform/Ui.h"
+#include "platform/UnfinishedFiles.h"
 #include "service/gui/AboutWindowHVX.h"
 #include "service/gui/CheckForUpdateHVX.h"
 #include "service/gui/EulaWindowHVX.h"
@@ -114,6 +115,11 @@ void AppHVX::makeFolders()
     TempFolder = data.child("Temp");
     core::FolderItemHelper::DeleteAll(TempFolder);
     TempFolder = madeChild(data, "Temp");
+    // Hidden partial files that copies on FAT or exFAT left when the program ended mid-file
+    // (killed, crashed, or quit during a read that did not return).
+    if (const std::size_t removed =
+            platform::UnfinishedFiles::removeLeftovers(core::AppHelper::UnfinishedCopiesFolder(context().identity)))
+        qInfo("removed %zu partial files an unfinished copy left", removed);
 }
 
 void AppHVX::SetTheMenuBar()
@@ -165,6 +171,8 @@ void AppHVX::requestQuit()
     if (m_quitting)
         return;
     m_quitting = true;
+    // A copy under way ends now, within a bound, with nothing of its file in hand left behind.
+    StopWork();
     CancelClose();
     if (!TempFolder.isNull())
         core::FolderItemHelper::DeleteAll(TempFolder);

@@ -84,6 +84,8 @@ protected:
     virtual void OpenBefore() {}
     virtual void OpenAfter() {}
     virtual void Event_OpenMainWindow() {}
+    // First on the quit road: ends the work under way (a copy) before anything else goes.
+    virtual void StopWork() {}
     virtual void CancelClose() {}
     virtual void Close() {}
 

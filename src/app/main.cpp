@@ -1,6 +1,7 @@
 #include "app/App.h"
 #include "app/GuardedApplication.h"
 #include "app/ProgramIcon.h"
+#include "copy/DeviceCopier.h"
 #include "platform/Exceptions.h"
 #include "platform/Ui.h"
 
@@ -8,6 +9,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 
 // Process entry: the Qt application, the one application object, the start-up road once the
 // event loop runs, and finalisation after it ends.
@@ -31,5 +33,12 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "Velistra: %s: %s\n", report.typeName.c_str(), report.message.c_str());
     }
     app.finalise();
+    // A copy given up on at quit (a device read that never returned) may still run; ending
+    // without the static destructors keeps it from meeting what they take away. What it leaves
+    // is removed at the next start.
+    if (DeviceCopier::abandonedCopies() > 0) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
     return status;
 }

@@ -1,5 +1,6 @@
 #include "copy/iPodFileExporter.h"
 
+#include "copy/DeviceCopier.h"
 #include "copy/Logging.h"
 #include "copy/iPodFileExporterHelper.h"
 #include "device/iPod.h"
@@ -8,6 +9,7 @@
 #include "devicefs/DeviceFileSystem.h"
 #include "platform/ProgramLog.h"
 #include "platform/Settings.h"
+#include "platform/UnfinishedFiles.h"
 #include "platform/UsageLog.h"
 
 #include <unistd.h>
@@ -79,10 +81,13 @@ std::shared_ptr<iPodFileExporterResult> iPodFileExporter::PerformCopy(const Fold
     _handledIds.clear();
     _createdFolders.clear();
     _checkedFolders.clear();
+    _nextFreeNumber.clear();
     _portableNames = !HoldsAnyName(destination);
     // The device's music folders stay open while the run lasts, and only then: an open folder
     // keeps the device from being ejected.
-    _deviceFolders = std::make_unique<platform::OpenFolders>();
+    _deviceFolders = std::make_shared<platform::OpenFolders>();
+    _unfinished = UnfinishedFilesFolder.isNull() ? nullptr : platform::UnfinishedFiles::begin(UnfinishedFilesFolder);
+    _deviceName = iPod->LastKnownName();
 
     try {
         if (!_copyPlaylists.empty())
@@ -93,6 +98,7 @@ std::shared_ptr<iPodFileExporterResult> iPodFileExporter::PerformCopy(const Fold
         qCWarning(lcCopy) << "copy run ended early:" << error.what();
     }
     _deviceFolders.reset();
+    _unfinished.reset(); // a copy given up on keeps the record until it ends
     RecordEnding();
 
     if (importer) {
@@ -128,6 +134,28 @@ void iPodFileExporter::DeviceDisconnected(const std::string &deviceName)
             _disconnectedName = deviceName;
     }
     _disconnected.store(true);
+    _abortFlag.store(true);
+    StopCurrentCopy();
+}
+
+void iPodFileExporter::StopCopying()
+{
+    _abortFlag.store(true);
+    StopCurrentCopy();
+}
+
+void iPodFileExporter::StopCurrentCopy()
+{
+    std::lock_guard lock(_stopMutex);
+    if (_copyStop)
+        _copyStop->store(true);
+}
+
+void iPodFileExporter::EndRun(const std::string &reason)
+{
+    qCWarning(lcCopy) << "the run ends early:" << reason.c_str();
+    if (_result->EndReason.empty())
+        _result->EndReason = reason;
     _abortFlag.store(true);
 }
 
@@ -299,7 +327,7 @@ iPodFileExporter::CopyOutcome iPodFileExporter::CopyTrack(const std::shared_ptr<
         }
 
         const std::string devicePath = iPod->FileSystem().iPodPathToFileSystemPath(track->FilePath());
-        auto copied = CopyBytes(devicePath, target);
+        auto copied = CopyBytes(devicePath, target, *track);
         if (copied) {
             _result->OnTrackCopied(*track, target);
             return {Kind::Copied, target};
@@ -311,26 +339,48 @@ iPodFileExporter::CopyOutcome iPodFileExporter::CopyTrack(const std::shared_ptr<
         if (copied.error().code == Error::Code::Exists && attempt < kPlacingAttempts)
             continue;
         // A read that fails because the device is no longer there ends the run: every later
-        // track would fail the same way.
-        if (!_disconnected.load() && !iPod->FileSystem().IsConnected())
+        // track would fail the same way. (A device that stopped answering is not asked again.)
+        const Error::Code code = copied.error().code;
+        if (code != Error::Code::Timeout && !_disconnected.load() && !iPod->FileSystem().IsConnected())
             DeviceDisconnected(iPod->LastKnownName());
         LogTrackError(kCopyTrackError, *track, devicePath, target.absolutePath(),
-                      copied.error().code == Error::Code::Stopped ? "the device was disconnected"
-                                                                  : copied.error().describe());
+                      code == Error::Code::Stopped ? "the device was disconnected" : copied.error().describe());
         _result->OnTrackNotCopied();
+        // Every later track would meet the same full disk or the same silent device.
+        if (code == Error::Code::Full)
+            EndRun("The copy stopped because there is no space left on the disk of \u201C" +
+                   _copyFolder.absolutePath() + "\u201D.");
+        else if (code == Error::Code::Timeout)
+            EndRun("The copy stopped because " +
+                   (_deviceName.empty() ? std::string("the device") : "\u201C" + _deviceName + "\u201D") +
+                   " stopped answering.");
         return {Kind::Failed, {}};
     }
 }
 
-platform::Result<void> iPodFileExporter::CopyBytes(const std::string &devicePath, const FolderItem &target)
+platform::Result<void> iPodFileExporter::CopyBytes(const std::string &devicePath, const FolderItem &target,
+                                                   const Track &track)
 {
     // Written under a temporary name beside the target and placed only while the name is
-    // free; the run's stop request also abandons the file being copied.
+    // free, never longer than the database says the track is. The device is read on a thread
+    // of its own, so neither a stop request nor a device that stopped answering waits for it.
     DeviceFileSystem::CopyControl control;
-    control.stop = &_abortFlag;
     control.replace = DeviceFileSystem::CopyControl::Replace::NeverReplace;
-    control.folders = _deviceFolders.get();
-    return iPod->FileSystem().CopyFileFromDevice(devicePath, target, control);
+    control.longest = LongestFileFor(track.FileSize().ByteCount());
+    // The copy's own stop flag, which a stop request sets as well: the copy is held to it even
+    // when the run is gone.
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    {
+        std::lock_guard lock(_stopMutex);
+        _copyStop = stop;
+    }
+    if (_abortFlag.load())
+        stop->store(true);
+    auto copied = DeviceCopier::copy(iPod, devicePath, target, std::move(control), _deviceFolders, _unfinished, stop,
+                                     DeviceAnswerLimit);
+    std::lock_guard lock(_stopMutex);
+    _copyStop.reset();
+    return copied;
 }
 
 bool iPodFileExporter::ShouldCopyTrack(const Track &track) const

@@ -19,6 +19,7 @@
 #include "platform/Result.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -26,10 +27,14 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 class iPod;
+namespace platform {
+class UnfinishedFiles;
+}
 class Playlist;
 class Track;
 
@@ -66,7 +71,7 @@ public:
                                                         FilenameCollisionBehavior behaviour);
     // Any thread: the run stops after the file being copied (which is abandoned, leaving
     // nothing behind) and still reports its result.
-    void StopCopying() { _abortFlag.store(true); }
+    void StopCopying();
     bool StopRequested() const { return _abortFlag.load(); }
     // Any thread: the device has gone (its volume unmounted, the handheld unplugged). The run
     // stops at once, the file in hand abandoned and counted as failed, and its result names the
@@ -76,7 +81,8 @@ public:
 
     // The track's relative target, ":"-separated, every part a single safe name.
     std::string GetOutputFileName(const Track &track) const;
-    // The first free "<stem>N<extension>" beside file, N from 1; null when none is free.
+    // The first free "<stem>N<extension>" beside file, N from 1; null when none is free. Within a
+    // run the search for a name goes on from the number it last gave out, not from 1 again.
     virtual platform::FolderItem GetNewFileNameForFile(const platform::FolderItem &file) const;
     static std::vector<std::string> ValidFileNamePatternTokens();
 
@@ -96,6 +102,20 @@ public:
     // Set by the page that made the destination for this run: only then may a destination that
     // ends up empty be removed.
     bool DestinationCreatedForRun = false;
+    // The program's folder for records of the hidden temporary files a run makes (FAT, exFAT),
+    // so that the next start removes what a run that never ended left; null: no record.
+    platform::FolderItem UnfinishedFilesFolder;
+    // How long the device may deliver nothing while a file is copied before the run takes it
+    // for hung, stops, and says so in the result's EndReason. A stop request ends the file in
+    // hand at once, whatever the device does.
+    static constexpr std::chrono::milliseconds kDeviceAnswerLimit{30000};
+    std::chrono::milliseconds DeviceAnswerLimit = kDeviceAnswerLimit;
+    // A track's file may be this much longer than the size the device's database gives, and
+    // no longer: a device that keeps sending cannot fill the destination.
+    static std::uint64_t LongestFileFor(std::uint64_t databaseSize)
+    {
+        return databaseSize + databaseSize / 64 + (1u << 20);
+    }
 
     std::shared_ptr<::iPod> iPod;
 
@@ -130,7 +150,12 @@ private:
     platform::Result<void> MakeFolder(const platform::FolderItem &folder);
     // Whether the folder's file system takes any character but "/" and NUL in a name.
     static bool HoldsAnyName(const platform::FolderItem &folder);
-    platform::Result<void> CopyBytes(const std::string &devicePath, const platform::FolderItem &target);
+    platform::Result<void> CopyBytes(const std::string &devicePath, const platform::FolderItem &target,
+                                     const Track &track);
+    // Ends the run after the track in hand, for a reason the result page shows.
+    void EndRun(const std::string &reason);
+    // Sets the stop flag of the device copy under way, if any.
+    void StopCurrentCopy();
     // Reports a failed track: the usage event to the vendor service, the reason to the program
     // log.
     void LogTrackError(const char *eventName, const Track &track, const std::string &devicePath,
@@ -149,12 +174,18 @@ private:
     std::atomic<bool> _disconnected{false}; // never cleared: a gone device stays gone
     mutable std::mutex _disconnectedMutex;
     std::string _disconnectedName; // under _disconnectedMutex
-    std::unique_ptr<platform::OpenFolders> _deviceFolders;
+    std::mutex _stopMutex;                        // guards the next one
+    std::shared_ptr<std::atomic<bool>> _copyStop; // the stop flag of the device copy under way
+    std::shared_ptr<platform::OpenFolders> _deviceFolders;
+    std::string _deviceName; // for messages, read when the run starts
+    std::shared_ptr<platform::UnfinishedFiles> _unfinished;
     TrackArray _skippedTracks;
     std::map<const Track *, platform::FolderItem> _copiedTracks;
     std::set<std::int32_t> _handledIds;                // tracks that had their one attempt this run
     std::vector<platform::FolderItem> _createdFolders; // in the order made, parents first
     std::unordered_set<std::string> _checkedFolders;   // real folders seen (or made) this run
+    // Per folder and name, the number GetNewFileNameForFile gave out last in this run.
+    mutable std::unordered_map<std::string, std::uint64_t> _nextFreeNumber;
     std::string _masterPlaylistLabel;
     bool _portableNames = false; // the destination refuses FAT's reserved characters
 };

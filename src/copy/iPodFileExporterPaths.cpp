@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -262,13 +263,20 @@ FolderItem iPodFileExporter::GetNewFileNameForFile(const FolderItem &file) const
     const std::string extension = _GetExtension(file.name());
     const std::string stem = _GetFileNameWithoutExtension(file);
     const FolderItem folder = file.parent();
-    for (std::uint64_t n = 1; n <= kLastCandidateNumber; ++n) {
+    // The numbers below the one remembered for this name were taken when last looked at; the
+    // search goes on from there, so a thousand tracks of one name cost a thousand looks, not
+    // half a million.
+    std::uint64_t &next = _nextFreeNumber[folder.path().native() + '/' + stem + '\0' + extension];
+    for (std::uint64_t n = std::max<std::uint64_t>(next, 1); n <= kLastCandidateNumber; ++n) {
         const std::string number = std::to_string(n);
         const std::string name =
             cutAtCharacter(stem, kLongestNameBytes - extension.size() - number.size()) + number + extension;
         const FolderItem candidate = folder.child(name);
-        if (!candidate.isNull() && !candidate.exists())
+        if (!candidate.isNull() && !candidate.exists()) {
+            next = n;
             return candidate;
+        }
     }
+    next = kLastCandidateNumber + 1;
     return {};
 }

@@ -46,7 +46,7 @@ std::string iPodFileExporterResult::EndingText() const
     if (RunEnding == Ending::Disconnected)
         text = "The copy stopped because \u201C" + DisconnectedDevice + "\u201D was disconnected.";
     else if (RunEnding == Ending::Stopped)
-        text = "The copy was stopped.";
+        text = EndReason.empty() ? "The copy was stopped." : EndReason;
     if (RunEnding != Ending::Finished && NotReachedTrackCount > 0)
         text += " " + files(NotReachedTrackCount) + (NotReachedTrackCount == 1 ? " was" : " were") + " not copied.";
     if (_nbrFilesSkipped > 0)

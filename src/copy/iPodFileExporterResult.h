@@ -25,6 +25,9 @@ public:
     Ending RunEnding = Ending::Finished;
     std::string DisconnectedDevice;        // the device's name, when it went during the run
     std::int32_t NotReachedTrackCount = 0; // chosen tracks a stopped run never came to
+    // Why a run stopped by itself, in words for the user (the destination is full, the device
+    // stopped answering); empty otherwise. Said in place of "The copy was stopped."
+    std::string EndReason;
 
     // The track's file was written; a second report for the same track replaces its file and
     // still counts.

@@ -35,6 +35,11 @@ platform::FolderItem ApplicationData(const AppIdentity &app)
     return platform::applicationDataFolder().child(Name(app) + " " + app.versionNumber);
 }
 
+platform::FolderItem UnfinishedCopiesFolder(const AppIdentity &app)
+{
+    return ApplicationData(app).child("Unfinished Copies");
+}
+
 bool IsVersion1LessThanOrEqual(std::string_view version1, std::string_view version2)
 {
     auto parts1 = text::split(version1, ".");

@@ -20,6 +20,9 @@ std::string Name(const AppIdentity &app = currentAppIdentity());
 // user.
 platform::FolderItem ApplicationData(const AppIdentity &app = currentAppIdentity());
 platform::Result<platform::FolderItem> CreateApplicationData(const AppIdentity &app = currentAppIdentity());
+// The data folder's "Unfinished Copies": the records of the temporary files copy runs make
+// (platform::UnfinishedFiles); not made here.
+platform::FolderItem UnfinishedCopiesFolder(const AppIdentity &app = currentAppIdentity());
 
 // True when version1 is not newer than version2: both split at ".", missing
 // parts count as 0, each part read as the number at its start ("2b" → 2, "beta"

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -18,6 +19,19 @@ namespace {
 platform::Error systemError(const std::string &what, const FolderItem &item, int err)
 {
     return platform::makeError(platform::Error::Code::Io, what + ": " + std::strerror(err), item.path().string());
+}
+
+platform::Error writeError(const std::string &what, const FolderItem &item, int err)
+{
+    return platform::makeError(platform::writeErrorCode(err), what + ": " + std::strerror(err), item.path().string());
+}
+
+platform::Error tooLong(std::uint64_t length, std::uint64_t longest, const FolderItem &from)
+{
+    return platform::makeError(platform::Error::Code::Refused,
+                               "the file is longer (" + std::to_string(length) + " bytes) than the " +
+                                   std::to_string(longest) + " bytes it may have",
+                               from.absolutePath());
 }
 
 platform::Error stopError(const std::string &devicePath)
@@ -150,11 +164,13 @@ platform::Result<void> StandardFileSystem::CopyFileFromDevice(const std::string 
         return opened.error();
     const platform::UniqueFd source = std::move(opened).value();
     const FolderItem from(where.value().path);
+    if (total > control.longest)
+        return tooLong(total, control.longest, from);
     if (total > kBlockSize)
         ::posix_fadvise(source.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
     platform::TemporaryFileBeside temp(destination, platform::TemporaryFileBeside::Naming::Unnamed,
-                                       platform::TemporaryFileBeside::Access::Shared);
+                                       platform::TemporaryFileBeside::Access::Shared, control.unfinished);
     if (!temp.valid())
         return temp.openError();
 
@@ -164,14 +180,20 @@ platform::Result<void> StandardFileSystem::CopyFileFromDevice(const std::string 
         for (;;) {
             if (stopped())
                 return stopError(devicePath);
-            const ssize_t n = ::copy_file_range(source.get(), nullptr, temp.fd(), nullptr, 1 << 30, 0);
+            // At most one byte past the longest, which tells a file that grew too long.
+            constexpr std::uint64_t kChunk = 1u << 30;
+            const std::uint64_t room = control.longest - std::min(copied, control.longest);
+            const auto want = static_cast<std::size_t>(room >= kChunk ? kChunk : room + 1);
+            const ssize_t n = ::copy_file_range(source.get(), nullptr, temp.fd(), nullptr, want, 0);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
-                return systemError("cannot copy", from, errno);
+                return writeError("cannot copy", from, errno);
             if (n == 0)
                 break;
             copied += static_cast<std::uint64_t>(n);
+            if (copied > control.longest)
+                return tooLong(copied, control.longest, from);
         }
     } else {
         BlockCopier copier(source.get(), temp.fd(), total);
@@ -181,10 +203,14 @@ platform::Result<void> StandardFileSystem::CopyFileFromDevice(const std::string 
             const std::size_t n = copier.next();
             if (copier.failed())
                 return copier.readFailed() ? systemError("cannot read", from, copier.error())
-                                           : systemError("cannot copy into", temp.item(), copier.error());
+                                           : writeError("cannot copy into", temp.item(), copier.error());
             if (n == 0)
                 break;
             copied += n;
+            // A file that keeps growing while it is read (a device that keeps sending) ends
+            // here, one block past its limit at most.
+            if (copied > control.longest)
+                return tooLong(copied, control.longest, from);
             if (control.progress)
                 control.progress(copied, total);
         }
@@ -197,6 +223,8 @@ platform::Result<void> StandardFileSystem::CopyFileFromDevice(const std::string 
                                    "the file ended after " + std::to_string(copied) + " of " + std::to_string(total) +
                                        " bytes",
                                    from.absolutePath());
+    if (stopped())
+        return stopError(devicePath);
     return temp.commit(control.replace == CopyControl::Replace::Replace);
 }
 

@@ -9,7 +9,9 @@
 
 #include <QLoggingCategory>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -69,9 +71,21 @@ platform::Result<void> iPhone::connectSteps(const StopRequested &stop)
 {
     // One connection per device object: a second run starts from a closed connection.
     CloseConnection();
+    // A lockdown service whose answers come cut short or garbled fails a step with its own
+    // status: such a handheld is listed too, with words for the user, its name maybe unknown.
+    const auto unanswered = [&](md::Status s) {
+        if (s == md::kNotAvailable || s == md::kConnectionClosed)
+            return;
+        _listedWithProblem = true;
+        _connectionProblem = "The iPhone or iPod touch did not answer as expected while it was being connected "
+                             "(status " +
+                             std::to_string(s) + "). Unlock it, then unplug it and plug it in again.";
+    };
     std::shared_ptr<md::AMDevice> device;
-    if (const md::Status s = md::AMDeviceConnect(_deviceHandle, device); s != md::kSuccess)
+    if (const md::Status s = md::AMDeviceConnect(_deviceHandle, device); s != md::kSuccess) {
+        unanswered(s);
         return stepFailed("AMDeviceConnect", s, _deviceHandle);
+    }
     {
         std::lock_guard lock(_mutex);
         _device = device;
@@ -133,8 +147,10 @@ platform::Result<void> iPhone::connectSteps(const StopRequested &stop)
         started = md::AMDeviceStartService(device, "com.apple.afc2", service);
     if (started != md::kSuccess)
         started = md::AMDeviceStartService(device, "com.apple.afc", service);
-    if (started != md::kSuccess)
+    if (started != md::kSuccess) {
+        unanswered(started);
         return stepFailed("AMDeviceStartService", started, _deviceHandle);
+    }
     std::shared_ptr<md::AFCConnection> connection;
     if (const md::Status s = md::AFCConnectionOpen(*service, connection); s != md::kSuccess)
         return stepFailed("AFCConnectionOpen", s, _deviceHandle);
@@ -187,6 +203,21 @@ std::string iPhone::FullPath(const std::string &dir, const std::string &path)
     return std::string("/").append(text::join(taken, "/"));
 }
 
+platform::Result<std::string> iPhone::DevicePath(const std::string &path)
+{
+    if (path.find('\0') != std::string::npos)
+        return makeError(Error::Code::Refused, "a device path holds a NUL", path.substr(0, path.find('\0')));
+    std::vector<std::string> taken;
+    for (const std::string &piece : text::split(path, "/")) {
+        if (piece.empty() || piece == ".")
+            continue;
+        if (piece == "..")
+            return makeError(Error::Code::Refused, "a device path leads upwards", path);
+        taken.push_back(piece);
+    }
+    return std::string("/").append(text::join(taken, "/"));
+}
+
 platform::Result<iPhoneFileInfo> iPhone::GetFileInfo(const std::string &path)
 {
     return iPhoneFile::GetFileInfo(*this, path);
@@ -210,7 +241,8 @@ bool iPhone::IsDirectory(const std::string &path)
 
 platform::Result<void> iPhone::CopyFileFromDevice(const std::string &path, const platform::FolderItem &destination,
                                                   const FileCopyProgressDelegate &progress, const StopRequested &stop,
-                                                  bool replace)
+                                                  bool replace, std::uint64_t longest,
+                                                  platform::UnfinishedFiles *unfinished)
 {
     auto opened = iPhoneFile::Open(shared_from_this(), path);
     if (!opened)
@@ -220,9 +252,14 @@ platform::Result<void> iPhone::CopyFileFromDevice(const std::string &path, const
     if (!length)
         return length.error();
     const auto total = static_cast<std::uint64_t>(length.value());
+    if (total > longest)
+        return makeError(Error::Code::Refused,
+                         "the device says the file has " + std::to_string(total) + " bytes, more than the " +
+                             std::to_string(longest) + " it may have",
+                         path);
 
     platform::TemporaryFileBeside temp(destination, platform::TemporaryFileBeside::Naming::Unnamed,
-                                       platform::TemporaryFileBeside::Access::Shared);
+                                       platform::TemporaryFileBeside::Access::Shared, unfinished);
     if (!temp.valid())
         return temp.openError();
     std::vector<std::byte> buffer(kCopyBlockSize);
@@ -236,8 +273,11 @@ platform::Result<void> iPhone::CopyFileFromDevice(const std::string &path, const
         if (read.value() < 1)
             break;
         const auto count = static_cast<std::size_t>(read.value());
-        if (!platform::writeAll(temp.fd(), reinterpret_cast<const std::uint8_t *>(buffer.data()), count))
-            return makeError(Error::Code::Io, "cannot write the copy", temp.item().absolutePath());
+        if (!platform::writeAll(temp.fd(), reinterpret_cast<const std::uint8_t *>(buffer.data()), count)) {
+            const int err = errno ? errno : EIO;
+            return makeError(platform::writeErrorCode(err), std::string("cannot write the copy: ") + std::strerror(err),
+                             temp.item().absolutePath());
+        }
         copied += count;
         if (copied > total)
             break;
@@ -245,6 +285,8 @@ platform::Result<void> iPhone::CopyFileFromDevice(const std::string &path, const
             progress(copied, total);
     }
     file.Close();
+    if (stopped(stop))
+        return makeError(Error::Code::Stopped, "copy stopped", path);
     // The read that says "end of file" cannot be told from a connection cut between two
     // replies, so the length the device reported decides whether the copy is whole.
     if (copied != total)

@@ -17,12 +17,16 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
 
 class iPod;
 class iPhoneFileInfo;
+namespace platform {
+class UnfinishedFiles;
+}
 
 class iPhone : public std::enable_shared_from_this<iPhone> {
 public:
@@ -60,7 +64,8 @@ public:
     std::string ConnectionProblem() const { return _connectionProblem; }
     // True when the last sequence found the device not paired with this computer.
     bool NeedsPairing() const { return _needsPairing; }
-    // True when the last sequence failed in a way the user can act on (not paired, no session):
+    // True when the last sequence failed in a way the user can act on (not paired, no session,
+    // lockdown answers cut short or garbled):
     // such a handheld is listed with ConnectionProblem as its reason.
     bool ListedWithProblem() const { return _listedWithProblem; }
     bool IsConnecting() const { return _isConnecting.load(); }
@@ -71,6 +76,11 @@ public:
     // The normalised absolute device path: empty and "." parts dropped, ".." applied (never above
     // the root), relative paths taken below dir.
     static std::string FullPath(const std::string &dir, const std::string &path);
+    // The one form in which a path goes to the device, for every call (open, file information,
+    // listing): absolute, empty and "." parts dropped. Paths come from the device's database, so
+    // a ".." part or a NUL (which would end the path early on its way down) is Refused, never
+    // resolved.
+    static platform::Result<std::string> DevicePath(const std::string &path);
 
     // As iPhoneFile::GetFileInfo: NotFound for a path the device does not know.
     platform::Result<iPhoneFileInfo> GetFileInfo(const std::string &path);
@@ -81,9 +91,13 @@ public:
     // Copies one device file into destination through a temporary file beside it, which is
     // renamed into place only when every byte of the file's reported size has arrived, and only
     // over an existing file when replace is true. A failed, short or stopped copy leaves no file.
+    // A file whose reported size is above longest is Refused before anything is read; no more
+    // than its reported size is ever taken.
     platform::Result<void> CopyFileFromDevice(const std::string &path, const platform::FolderItem &destination,
                                               const FileCopyProgressDelegate &progress = {},
-                                              const StopRequested &stop = {}, bool replace = false);
+                                              const StopRequested &stop = {}, bool replace = false,
+                                              std::uint64_t longest = std::numeric_limits<std::uint64_t>::max(),
+                                              platform::UnfinishedFiles *unfinished = nullptr);
 
     // The device object over an iPhoneFileSystem; the database is copied into applicationData's
     // "Devices" folder (by default the program's per-version data folder) and parsed there.

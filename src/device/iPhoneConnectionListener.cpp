@@ -55,8 +55,8 @@ void finishArrival(std::uint64_t number, bool connected)
     const std::shared_ptr<iPhone> phone = it->phone;
     const bool left = it->left;
     s.arrivals.erase(it);
-    // A handheld that is not paired, or whose session did not start, is listed too, with its
-    // reason, so the user learns what to do.
+    // A handheld that is not paired, whose session did not start, or whose lockdown answers came
+    // cut short or garbled, is listed too, with its reason, so the user learns what to do.
     if (left || !(connected || phone->ListedWithProblem())) {
         phone->CloseConnection();
         return;

@@ -1,7 +1,8 @@
 #pragma once
 // Turns the MobileDevice stand-in's device notifications into connected iPhone objects and
 // announces them: "Connected" with the iPhone once a handheld is connected (or, not paired with
-// this computer or without a session, listed with its reason in ConnectionProblem and not
+// this computer, without a session or with lockdown answers cut short, listed with its reason in
+// ConnectionProblem and not
 // connected), "Disconnected" with the same iPhone when it leaves. Keeps the list of handhelds in
 // order of arrival.
 //

@@ -56,8 +56,11 @@ platform::Result<std::unique_ptr<iPhoneFile>> iPhoneFile::Open(std::shared_ptr<i
     const auto connection = connectionOf(*phone, path, error);
     if (!connection)
         return error;
+    const auto devicePath = iPhone::DevicePath(path);
+    if (!devicePath)
+        return devicePath.error();
     md::AFCFileOwner file;
-    if (const md::Status s = md::AFCFileRefOpen(connection, iPhone::FullPath("/", path), file); s != md::kSuccess)
+    if (const md::Status s = md::AFCFileRefOpen(connection, devicePath.value(), file); s != md::kSuccess)
         return statusError("AFCFileRefOpen", s, path);
     return std::unique_ptr<iPhoneFile>(new iPhoneFile(std::move(phone), path, std::move(file)));
 }
@@ -95,12 +98,15 @@ platform::Result<iPhoneFileInfo> iPhoneFile::GetFileInfo(iPhone &phone, const st
     iPhoneFileInfo info;
     info.Path = path;
     info.Name = core::PathHelper::GetFileName(path);
+    const auto devicePath = iPhone::DevicePath(path);
+    if (!devicePath)
+        return devicePath.error();
     Error error;
     const auto connection = connectionOf(phone, path, error);
     if (!connection)
         return error;
     md::FileInfoDictionary values;
-    if (const md::Status s = md::AFCFileInfoOpen(*connection, path, values); s != md::kSuccess)
+    if (const md::Status s = md::AFCFileInfoOpen(*connection, devicePath.value(), values); s != md::kSuccess)
         return statusError("AFCFileInfoOpen", s, path);
     if (const auto size = values.find("st_size"); size != values.end()) {
         std::int64_t parsed = 0;
@@ -118,7 +124,7 @@ platform::Result<iPhoneFileInfo> iPhoneFile::GetFileInfo(iPhone &phone, const st
     }
     if (info.Type == iPhoneFileInfo::FileType::SymbolicLink) {
         md::AFCDirectoryOwner directory;
-        if (md::AFCDirectoryOpen(*connection, path, directory) == md::kSuccess)
+        if (md::AFCDirectoryOpen(*connection, devicePath.value(), directory) == md::kSuccess)
             info.Type = iPhoneFileInfo::FileType::Directory;
     }
     return info;

@@ -18,8 +18,9 @@ class iPhone;
 
 class iPhoneFile {
 public:
-    // Opens path (normalised first) for reading. Fails when the device has no such file, the
-    // connection is gone, or handhelds are not available.
+    // Opens path for reading, asked as iPhone::DevicePath gives it (Refused when it has none).
+    // Fails when the device has no such file, the connection is gone, or handhelds are not
+    // available.
     static platform::Result<std::unique_ptr<iPhoneFile>> Open(std::shared_ptr<iPhone> phone, const std::string &path);
     ~iPhoneFile();
     iPhoneFile(const iPhoneFile &) = delete;
@@ -36,8 +37,10 @@ public:
     // A second Close does nothing.
     void Close();
 
-    // The file information of any device path, asked under the path exactly as given. A path the
-    // service does not know fails with Error::Code::NotFound; any other failure with another code.
+    // The file information of any device path, asked under the same path an open would use
+    // (iPhone::DevicePath; Refused when it has none); Path and Name keep the path as given. A path
+    // the service does not know fails with Error::Code::NotFound; any other failure with another
+    // code.
     static platform::Result<iPhoneFileInfo> GetFileInfo(iPhone &phone, const std::string &path);
 
 private:

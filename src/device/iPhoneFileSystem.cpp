@@ -22,7 +22,8 @@ platform::Result<void> iPhoneFileSystem::CopyFileFromDevice(const std::string &d
     if (control.stop)
         stop = [flag = control.stop] { return flag->load(); };
     return _phone->CopyFileFromDevice(devicePath, destination, control.progress, stop,
-                                      control.replace == CopyControl::Replace::Replace);
+                                      control.replace == CopyControl::Replace::Replace, control.longest,
+                                      control.unfinished);
 }
 
 platform::Result<bool> iPhoneFileSystem::FileExists(const std::string &path) const

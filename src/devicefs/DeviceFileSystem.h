@@ -12,8 +12,10 @@
 //   NotFound — the file, a folder on the way, or the device itself is not there;
 //   Refused  — an unsafe device path (empty part, "..", a link on the way) or not a regular file;
 //   Io       — the device or the destination refused a read or write;
+//   Refused  — also: the file is (or grows while read) longer than CopyControl::longest;
 //   Stopped  — CopyControl::stop was set (checked before the copy and between blocks);
-//   Exists   — the destination name is taken and the rule is NeverReplace.
+//   Exists   — the destination name is taken and the rule is NeverReplace;
+//   Full     — the destination has no room left.
 
 #include "platform/FolderItem.h"
 #include "platform/Result.h"
@@ -21,6 +23,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,7 +33,8 @@ class IDeviceInfo;
 
 namespace platform {
 class OpenFolders;
-}
+class UnfinishedFiles;
+} // namespace platform
 
 class DeviceFileSystem {
 public:
@@ -46,6 +50,13 @@ public:
         // Device folders a run of copies keeps open between files (mounted volumes only);
         // null walks every path from the volume's root.
         platform::OpenFolders *folders = nullptr;
+        // The most bytes the copy takes: a file longer than this, by its reported length or by
+        // what arrives, is Refused before it can fill the destination (the copy engine gives
+        // the size the device's database names, with a small margin).
+        std::uint64_t longest = std::numeric_limits<std::uint64_t>::max();
+        // Where a hidden temporary file is written down as soon as it is made, so that one left
+        // by a run that never ended is removed at the next start; null: nowhere.
+        platform::UnfinishedFiles *unfinished = nullptr;
     };
 
     virtual ~DeviceFileSystem() = default;

@@ -46,7 +46,19 @@ public:
     std::mutex mutex;                 // serialises the calls, and closing against them
     std::shared_ptr<AMDevice> device; // the connection's socket needs its device
     std::unique_ptr<AfcLink> link;    // null once closed
+    // Set by a close that found a call under way (a device that stopped answering can hold
+    // one for as long as its library waits); that call frees the link when it returns.
+    std::atomic<bool> closed{false};
     const std::int64_t number;
+
+    // The link for a call made under the lock; null once closed.
+    AfcLink *usable() { return closed.load() ? nullptr : link.get(); }
+    // After a call, under the lock: a close that came meanwhile takes effect now.
+    void settle()
+    {
+        if (closed.load())
+            link.reset();
+    }
 };
 
 class AFCDirectory {
@@ -328,11 +340,12 @@ Status AFCConnectionOpen(AMService &service, std::shared_ptr<AFCConnection> &con
 
 Status AFCConnectionClose(AFCConnection &connection)
 {
+    // Never waits for a call under way: the connection counts as closed at once (later calls
+    // fail with kConnectionClosed), and a call that holds it frees the link when it returns.
+    connection.closed.store(true);
     std::unique_ptr<AfcLink> closing;
-    {
-        std::lock_guard lock(connection.mutex);
+    if (std::unique_lock lock(connection.mutex, std::try_to_lock); lock.owns_lock())
         closing = std::move(connection.link);
-    }
     closing.reset(); // frees the AFC client outside the lock
     core::Logger::WriteLog("MobileDevice.AFCConnectionClose", false, {"conn", connection.number, "ret", kSuccess});
     return kSuccess;
@@ -342,9 +355,13 @@ Status AFCFileInfoOpen(AFCConnection &connection, const std::string &path, FileI
 {
     info.clear();
     Status ret = kNotAvailable;
-    if (available("AFCFileInfoOpen")) {
+    if (connection.closed.load()) {
+        ret = kConnectionClosed; // never queued behind a call that hangs
+    } else if (available("AFCFileInfoOpen")) {
         std::lock_guard lock(connection.mutex);
-        ret = connection.link ? connection.link->fileInfo(path, info) : kConnectionClosed;
+        AfcLink *link = connection.usable();
+        ret = link ? link->fileInfo(path, info) : kConnectionClosed;
+        connection.settle();
     }
     if (ret != kSuccess)
         info.clear();
@@ -358,9 +375,13 @@ Status AFCDirectoryOpen(AFCConnection &connection, const std::string &path, AFCD
 {
     Status ret = kNotAvailable;
     std::vector<std::string> names;
-    if (available("AFCDirectoryOpen")) {
+    if (connection.closed.load()) {
+        ret = kConnectionClosed;
+    } else if (available("AFCDirectoryOpen")) {
         std::lock_guard lock(connection.mutex);
-        ret = connection.link ? connection.link->readDirectory(path, names) : kConnectionClosed;
+        AfcLink *link = connection.usable();
+        ret = link ? link->readDirectory(path, names) : kConnectionClosed;
+        connection.settle();
     }
     std::int64_t dir = 0;
     if (ret == kSuccess) {
@@ -391,11 +412,15 @@ Status AFCFileRefOpen(const std::shared_ptr<AFCConnection> &connection, const st
 {
     Status ret = kNotAvailable;
     std::uint64_t handle = 0;
-    if (available("AFCFileRefOpen")) {
+    if (connection->closed.load()) {
+        ret = kConnectionClosed;
+    } else if (available("AFCFileRefOpen")) {
         std::lock_guard lock(connection->mutex);
-        ret = connection->link ? connection->link->fileOpenReadOnly(path, handle) : kConnectionClosed;
+        AfcLink *link = connection->usable();
+        ret = link ? link->fileOpenReadOnly(path, handle) : kConnectionClosed;
         if (ret == kSuccess && handle == 0)
             ret = kDeviceFailed;
+        connection->settle();
     }
     if (ret != kSuccess)
         handle = 0;
@@ -412,20 +437,24 @@ Status AFCFileRefRead(AFCFileRef &file, std::byte *buffer, std::uint32_t &length
     const std::uint32_t wanted = length;
     length = 0;
     Status ret = kNotAvailable;
-    if (available("AFCFileRefRead")) {
+    if (file.connection->closed.load()) {
+        ret = kConnectionClosed;
+    } else if (available("AFCFileRefRead")) {
         AFCConnection &connection = *file.connection;
         std::lock_guard lock(connection.mutex);
-        if (!connection.link || file.handle == 0) {
+        AfcLink *link = connection.usable();
+        if (!link || file.handle == 0) {
             ret = kConnectionClosed;
         } else {
             length = wanted;
-            ret = connection.link->fileRead(file.handle, buffer, length);
+            ret = link->fileRead(file.handle, buffer, length);
             // More than was asked for is no count to trust: the device failed, not the file ended.
             if (ret == kSuccess && length > wanted)
                 ret = kDeviceFailed;
             if (ret != kSuccess)
                 length = 0;
         }
+        connection.settle();
     }
     core::Logger::WriteLog("MobileDevice.AFCFileRefRead", false,
                            {"conn", file.connection ? file.connection->number : 0, "handle",
@@ -439,11 +468,12 @@ Status AFCFileRefClose(AFCFileRef &file)
     if (file.handle == 0 || !file.connection)
         return kSuccess;
     Status ret = kConnectionClosed;
-    {
+    if (!file.connection->closed.load()) {
         AFCConnection &connection = *file.connection;
         std::lock_guard lock(connection.mutex);
-        if (connection.link)
-            ret = connection.link->fileClose(file.handle);
+        if (AfcLink *link = connection.usable())
+            ret = link->fileClose(file.handle);
+        connection.settle();
     }
     core::Logger::WriteLog(
         "MobileDevice.AFCFileRefClose", false,

@@ -7,6 +7,8 @@
 // Handles are opaque and owned: a handle is freed (its C resources with it) when its owner lets
 // go. Any thread may call; calls on one AFC connection are serialised, and closing a connection
 // makes every later call on it, and on the files opened through it, fail with kConnectionClosed.
+// Closing never waits for a call under way (a device that stopped answering may hold one for as
+// long as its library waits): that call ends the connection when it returns.
 // There is no write call at all: files open read-only.
 
 #include "mobiledevice/Backend.h"

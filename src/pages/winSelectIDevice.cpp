@@ -104,7 +104,10 @@ void winSelectIDevice::HandleiPhoneConnection(const std::string &eventName, cons
 {
     const auto &handheld = std::any_cast<const std::shared_ptr<iPhone> &>(value);
     if (text::equalsIgnoreCase(eventName, "Connected"))
-        Listbox1->AddDevice(handheld->DeviceName(), Icons::Icon(QStringLiteral("iphone")), handheld);
+        // A handheld that failed before it gave its name is still listed, under its kind.
+        Listbox1->AddDevice(handheld->DeviceName().empty() ? std::string("iPhone or iPod touch")
+                                                           : handheld->DeviceName(),
+                            Icons::Icon(QStringLiteral("iphone")), handheld);
     else if (text::equalsIgnoreCase(eventName, "Disconnected"))
         Listbox1->RemoveDevice(handheld);
 }

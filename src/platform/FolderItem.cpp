@@ -1,6 +1,7 @@
 #include "platform/FolderItem.h"
 
 #include "platform/SmallFile.h"
+#include "platform/UnfinishedFiles.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -21,7 +22,7 @@ namespace platform {
 namespace {
 Error ioError(const std::string &what, const fs::path &path, int err = errno)
 {
-    return makeError(Error::Code::Io, what + ": " + std::strerror(err), path.string());
+    return makeError(writeErrorCode(err), what + ": " + std::strerror(err), path.string());
 }
 
 } // namespace
@@ -218,7 +219,8 @@ bool canLinkUnnamed()
 }
 } // namespace
 
-TemporaryFileBeside::TemporaryFileBeside(const FolderItem &destination, Naming naming, Access access)
+TemporaryFileBeside::TemporaryFileBeside(const FolderItem &destination, Naming naming, Access access,
+                                         UnfinishedFiles *unfinished)
     : m_destination(destination), m_mode(access == Access::Shared ? 0666 : 0600)
 {
     const fs::path dir = folderOf(destination);
@@ -229,17 +231,19 @@ TemporaryFileBeside::TemporaryFileBeside(const FolderItem &destination, Naming n
         // EOPNOTSUPP (or EISDIR on old kernels): this file system names every file. Any other
         // refusal comes back from the hidden file too.
     }
-    if (!openHidden())
+    if (!openHidden(unfinished))
         m_error = ioError("cannot create temporary file", dir);
 }
 
-bool TemporaryFileBeside::openHidden()
+bool TemporaryFileBeside::openHidden(UnfinishedFiles *unfinished)
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
         const fs::path candidate = hiddenName(m_destination);
         m_fd.reset(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, m_mode));
         if (m_fd.valid()) {
             m_temp = FolderItem(candidate);
+            if (unfinished)
+                unfinished->made(fs::absolute(candidate));
             return true;
         }
         if (errno != EEXIST)

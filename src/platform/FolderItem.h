@@ -18,6 +18,8 @@
 
 namespace platform {
 
+class UnfinishedFiles;
+
 class FolderItem {
 public:
     FolderItem() = default;
@@ -97,8 +99,9 @@ public:
     enum class Naming { Hidden, Unnamed };
     enum class Access { Private, Shared };
 
+    // A hidden temporary file is written down in unfinished (when given) as soon as it is made.
     explicit TemporaryFileBeside(const FolderItem &destination, Naming naming = Naming::Hidden,
-                                 Access access = Access::Private);
+                                 Access access = Access::Private, UnfinishedFiles *unfinished = nullptr);
     ~TemporaryFileBeside();
     TemporaryFileBeside(const TemporaryFileBeside &) = delete;
     TemporaryFileBeside &operator=(const TemporaryFileBeside &) = delete;
@@ -113,7 +116,7 @@ public:
     const Error &openError() const { return m_error; }
 
 private:
-    bool openHidden();
+    bool openHidden(UnfinishedFiles *unfinished);
     Result<void> commitUnnamed(bool replace);
 
     FolderItem m_destination;

@@ -2,6 +2,7 @@
 // Expected failures travel as values: a Result holds either the value or an Error saying what
 // went wrong and where. Small on purpose, so it can give way to std::expected later.
 
+#include <cerrno>
 #include <string>
 #include <utility>
 #include <variant>
@@ -19,6 +20,7 @@ struct Error {
         Unavailable, // a service, backend or library that is not present
         Timeout,
         Exists, // the name is taken and the rule says never replace
+        Full,   // the destination has no room left (ENOSPC, EDQUOT): later writes there fail too
     };
 
     Code code = Code::Failed;
@@ -66,6 +68,12 @@ private:
 inline Error makeError(Error::Code code, std::string message, std::string where = {})
 {
     return Error{code, std::move(message), std::move(where)};
+}
+
+// The code for a failed write or placing: Full when the file system has no room left, else Io.
+inline Error::Code writeErrorCode(int err)
+{
+    return err == ENOSPC || err == EDQUOT ? Error::Code::Full : Error::Code::Io;
 }
 
 } // namespace platform

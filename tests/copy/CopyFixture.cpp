@@ -75,6 +75,8 @@ platform::Result<void> HookedFileSystem::CopyFileFromDevice(const std::string &d
             m_fired = true;
             afterFirstBlock(devicePath);
         }
+        if (afterEachBlock && control.stop)
+            afterEachBlock(*control.stop);
         if (control.progress)
             control.progress(copied, total);
     };

@@ -12,6 +12,7 @@
 #include "itdbwriter/ItdbWriter.h"
 #include "support/TestFiles.h"
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -45,6 +46,8 @@ public:
                                               const CopyControl &control) const override;
 
     std::function<void(const std::string &devicePath)> afterFirstBlock;
+    // Run after every block of every copy, with the copy's stop flag (a slow device).
+    std::function<void(const std::atomic<bool> &stop)> afterEachBlock;
 
 private:
     mutable bool m_fired = false;

@@ -4,8 +4,13 @@
 
 #include "CopyFixture.h"
 
+#include "copy/DeviceCopier.h"
 #include "copy/iPodFileExporter.h"
+#include "device/SimulatedHandhelds.h"
+#include "device/iPhone.h"
+#include "devicedb/Track.h"
 #include "support/FileSizeLimit.h"
+#include "support/ScratchVolume.h"
 
 #include <gtest/gtest.h>
 
@@ -149,4 +154,128 @@ TEST(CopyFaults, RemovesOnlyTheEmptyFoldersItMade)
                                              FilenameCollisionBehavior::Skip);
     EXPECT_EQ(result->ToString(), "No files were copied with 1 error");
     EXPECT_EQ(listing(out.path()), (std::vector<std::string>{"A/", "X/"}));
+}
+
+// A device that keeps sending: a track's file is read only up to the size the database gives it,
+// with a small margin, whatever the file system says it holds.
+TEST(CopyFaults, AFileLongerThanItsDatabaseSizeIsNotCopied)
+{
+    const TestTrack grown{1, "Grown", "A", "B", ":iPod_Control:Music:F00:T1.mp3", "ten bytes!"};
+    const TestTrack near{2, "Near", "A", "B", ":iPod_Control:Music:F00:T2.mp3", std::string(4096, 'n')};
+    TestDevice device({grown, near}, {});
+    support::writeFile(device.fileOf(grown), std::string(8 << 20, 'g'));
+    support::writeFile(device.fileOf(near), std::string(4096 + 1000, 'n')); // within the margin
+    support::TempDir out;
+    iPodFileExporter exporter(device.device);
+    exporter.SetTracksToCopy(device.allTracks());
+    const auto result = exporter.PerformCopy(FolderItem(out.path()), "[Artist]:[Album]:[Title]", nullptr,
+                                             FilenameCollisionBehavior::Skip);
+    EXPECT_EQ(result->ToString(), "Copied 1 file with 1 error");
+    EXPECT_EQ(listing(out.path()), (std::vector<std::string>{"A/", "A/B/", "A/B/Near.mp3"}));
+    EXPECT_EQ(iPodFileExporter::LongestFileFor(10), 10u + (1u << 20));
+}
+
+// A full destination ends the run at the first refused write and says so; the tracks after it
+// are not tried, and the file that did not fit leaves nothing behind.
+TEST(CopyFaults, AFullDestinationEndsTheRunAndSaysSo)
+{
+    support::TempDir dir;
+    std::string whyNot;
+    const auto stick =
+        support::ScratchVolume::make(support::ScratchVolume::Kind::Exfat, dir.path(), dir / "STICK", "STICK", whyNot);
+    if (!stick)
+        GTEST_SKIP() << whyNot;
+    std::vector<TestTrack> tracks;
+    for (std::int32_t id = 1; id <= 4; ++id)
+        tracks.push_back({id, "T" + std::to_string(id), "A", "B",
+                          ":iPod_Control:Music:F00:T" + std::to_string(id) + ".mp3", std::string(24 << 20, 'x')});
+    TestDevice device(tracks, {}, dir.path());
+    iPodFileExporter exporter(device.device);
+    exporter.SetTracksToCopy(device.allTracks());
+    int started = 0;
+    exporter.ProgressEvent = [&](const Track &) { ++started; };
+    const auto result = exporter.PerformCopy(FolderItem(stick->root()), "[Artist]:[Album]:[Title]", nullptr,
+                                             FilenameCollisionBehavior::Skip);
+    EXPECT_EQ(result->ToString(), "Copied 2 files with 1 error");
+    EXPECT_EQ(started, 3);
+    EXPECT_EQ(result->EndReason, "The copy stopped because there is no space left on the disk of \u201C" +
+                                     stick->root().string() + "\u201D.");
+    EXPECT_EQ(listing(stick->root()), (std::vector<std::string>{"A/", "A/B/", "A/B/T1.mp3", "A/B/T2.mp3"}));
+}
+
+namespace {
+
+// The demo iPhone on the simulated backend, opened, with faults for its AFC calls.
+struct HungHandheld {
+    SimulatedHandhelds handhelds;
+    fs::path folder;
+    std::shared_ptr<iPod> device;
+
+    // faults take effect once the device is open (the database has been read).
+    explicit HungHandheld(const std::string &faults)
+    {
+        folder = handhelds.plugDemo("HUNG");
+        auto phone = std::make_shared<iPhone>("HUNG", iPhone::FileSystemAccess::Standard);
+        EXPECT_TRUE(phone->ConnectToDevice().ok());
+        auto opened = phone->ConvertToiPod(FolderItem(handhelds.dir / "data"));
+        EXPECT_TRUE(opened.ok()) << opened.error().describe();
+        if (opened)
+            device = opened.value();
+        support::writeFile(folder / "faults.ini", faults);
+    }
+    // Lets the hung call go on, and waits until the copy given up on has ended.
+    ~HungHandheld()
+    {
+        fs::remove(folder / "faults.ini");
+        support::waitUntil([] { return DeviceCopier::abandonedCopies() == 0; }, std::chrono::seconds(30));
+    }
+};
+
+} // namespace
+
+// A handheld that stops answering mid-copy: the run waits once, for the answer limit, then ends
+// with words that name the device, and does not try the tracks after it.
+TEST(CopyFaults, AHandheldThatStopsAnsweringEndsTheRunWithItsName)
+{
+    // The first read of the first track never returns.
+    HungHandheld hung("AFCFileRefRead = hang\n");
+    ASSERT_TRUE(hung.device);
+    support::TempDir out;
+    iPodFileExporter exporter(hung.device);
+    exporter.SetTracksToCopy(hung.device->Tracks()->ReturnAllTracks());
+    exporter.DeviceAnswerLimit = std::chrono::seconds(1);
+    int started = 0;
+    exporter.ProgressEvent = [&](const Track &) { ++started; };
+    auto run = std::async(std::launch::async, [&] {
+        return exporter.PerformCopy(FolderItem(out.path()), "[Artist]:[Album]:[Title]", nullptr,
+                                    FilenameCollisionBehavior::Skip);
+    });
+    ASSERT_EQ(run.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "the run waited on";
+    const auto result = run.get();
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(result->ToString(), "No files were copied with 1 error");
+    EXPECT_EQ(result->EndReason, "The copy stopped because \u201CDemo iPhone\u201D stopped answering.");
+    EXPECT_EQ(listing(out.path()), std::vector<std::string>{});
+}
+
+// Stop ends a run whose device read does not return, within moments, not when the read does.
+TEST(CopyFaults, StopEndsARunWhoseReadDoesNotReturn)
+{
+    HungHandheld hung("AFCFileRefRead = hang\n");
+    ASSERT_TRUE(hung.device);
+    support::TempDir out;
+    iPodFileExporter exporter(hung.device);
+    exporter.SetTracksToCopy(hung.device->Tracks()->ReturnAllTracks());
+    auto run = std::async(std::launch::async, [&] {
+        return exporter.PerformCopy(FolderItem(out.path()), "[Artist]:[Album]:[Title]", nullptr,
+                                    FilenameCollisionBehavior::Skip);
+    });
+    // The first track's first read hangs; the answer limit (30 s) is far off.
+    ASSERT_FALSE(run.wait_for(std::chrono::milliseconds(1500)) == std::future_status::ready);
+    exporter.StopCopying();
+    ASSERT_EQ(run.wait_for(std::chrono::seconds(2)), std::future_status::ready) << "Stop waited for the read";
+    const auto result = run.get();
+    EXPECT_EQ(result->ToString(), "No files were copied");
+    EXPECT_EQ(result->EndReason, "");
+    EXPECT_EQ(listing(out.path()), std::vector<std::string>{});
 }

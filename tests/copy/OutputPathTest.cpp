@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace fs = std::filesystem;
 using copytest::listing;
 using copytest::TestDevice;
@@ -142,6 +144,52 @@ TEST(NumberedName, FindsTheFirstFreeSibling)
     const std::string longest = std::string(251, 'L') + ".mp3";
     support::writeFile(dir / longest, std::string("e"));
     EXPECT_EQ(exporter.GetNewFileNameForFile(FolderItem(dir / longest)).name(), std::string(250, 'L') + "1.mp3");
+}
+
+// Thousands of tracks of one name must not each try every number from 1 again: the search goes on
+// from the number given out last, so a number freed meanwhile below it is not looked at again.
+TEST(NumberedName, GoesOnFromTheLastNumberGivenOut)
+{
+    support::TempDir dir;
+    TestDevice device({}, {});
+    const iPodFileExporter exporter(device.device);
+    for (const char *name : {"Song.mp3", "Song1.mp3", "Song2.mp3", "Song"})
+        support::writeFile(dir / name, std::string("taken"));
+    EXPECT_EQ(exporter.GetNewFileNameForFile(FolderItem(dir / "Song.mp3")).name(), "Song3.mp3");
+    support::writeFile(dir / "Song3.mp3", std::string("placed"));
+    fs::remove(dir / "Song1.mp3");
+    EXPECT_EQ(exporter.GetNewFileNameForFile(FolderItem(dir / "Song.mp3")).name(), "Song4.mp3");
+    // Another name, or the same name in another folder, has a count of its own.
+    EXPECT_EQ(exporter.GetNewFileNameForFile(FolderItem(dir / "Song")).name(), "Song1");
+    fs::create_directories(dir / "other");
+    support::writeFile(dir / "other" / "Song.mp3", std::string("taken"));
+    EXPECT_EQ(exporter.GetNewFileNameForFile(FolderItem(dir / "other" / "Song.mp3")).name(), "Song1.mp3");
+}
+
+// Every same-named track of a run gets a number of its own, and a new run looks from 1 again.
+TEST(NumberedName, SameNamedTracksOfARunGetEveryNumberOnce)
+{
+    std::vector<TestTrack> tracks;
+    for (std::int32_t id = 1; id <= 40; ++id)
+        tracks.push_back({id, "Same", "A", "B", ":iPod_Control:Music:F00:T" + std::to_string(id) + ".mp3",
+                          "track " + std::to_string(id)});
+    TestDevice device(tracks, {});
+    support::TempDir out;
+    const auto copyAll = [&] {
+        iPodFileExporter exporter(device.device);
+        exporter.SetTracksToCopy(device.allTracks());
+        return exporter.PerformCopy(FolderItem(out.path()), "[Artist]:[Album]:[Title]", nullptr,
+                                    FilenameCollisionBehavior::Rename);
+    };
+    EXPECT_EQ(copyAll()->ToString(), "Copied 40 files");
+    fs::remove(out / "A" / "B" / "Same7.mp3");
+    EXPECT_EQ(copyAll()->ToString(), "Copied 40 files");
+    EXPECT_EQ(support::readFile(out / "A" / "B" / "Same7.mp3"), "track 1");
+    std::set<std::string> contents;
+    for (const auto &entry : fs::directory_iterator(out / "A" / "B"))
+        contents.insert(support::readFile(entry.path()));
+    EXPECT_EQ(listing(out / "A" / "B").size(), 79u);
+    EXPECT_EQ(contents.size(), 40u);
 }
 
 TEST(DefaultDestination, IsTheFirstFreeVelistraFolder)

@@ -1,7 +1,10 @@
 #include "device/iPhoneConnectionListener.h"
 
+#include "copy/DeviceCopier.h"
+#include "copy/iPodFileExporter.h"
 #include "demoipod/DemoIpod.h"
 #include "device/PhoneRecorder.h"
+#include "device/iPhoneFileInfo.h"
 #include "device/iPhoneFileSystem.h"
 #include "device/iPod.h"
 #include "devicedb/PlaylistList.h"
@@ -19,6 +22,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <future>
 
 namespace fs = std::filesystem;
 
@@ -98,6 +102,7 @@ struct PeerRoad : ::testing::Test {
         return file;
     }
     void expectCopyFails(const std::string &peerSays);
+    void expectListedWithReason(const char *cutRequest);
     std::size_t requestsLike(const std::string &prefix) const
     {
         const auto lines = peer->requests();
@@ -169,6 +174,74 @@ TEST_F(PeerRoad, PlugOpenCopyUnplug)
     EXPECT_FALSE(fs::exists(dir / "late.wav"));
 }
 
+// Paths come from the device's database: ".." and NUL are refused before anything is asked, and
+// the file information and the open of one file name the device the same path.
+TEST_F(PeerRoad, DevicePathsAreCheckedAndOneForEveryCall)
+{
+    start();
+    peer->plug();
+    ASSERT_TRUE(heard(1));
+    const std::shared_ptr<iPhone> phone = page->heard[0].second;
+    fs::create_directories(dir / "out");
+    const std::string database = "/iTunes_Control/iTunes/iTunesCDB";
+    const std::string hostile[] = {"/iTunes_Control/../iTunes_Control/iTunes/iTunesCDB", "/../iTunesCDB",
+                                   database + std::string(1, '\0') + ".mp3", std::string("\0", 1) + database};
+    for (const std::string &path : hostile) {
+        SCOPED_TRACE(path);
+        const auto copied = phone->CopyFileFromDevice(path, platform::FolderItem(dir / "out" / "db"));
+        ASSERT_FALSE(copied.ok());
+        EXPECT_EQ(copied.error().code, platform::Error::Code::Refused);
+        EXPECT_EQ(phone->GetFileInfo(path).error().code, platform::Error::Code::Refused);
+    }
+    EXPECT_TRUE(fs::is_empty(dir / "out"));
+    EXPECT_EQ(requestsLike("afc info"), 0u);
+    EXPECT_EQ(requestsLike("afc open"), 0u);
+
+    ASSERT_TRUE(
+        phone->CopyFileFromDevice("//iTunes_Control/./iTunes//iTunesCDB", platform::FolderItem(dir / "out" / "db"))
+            .ok());
+    EXPECT_EQ(requestsLike("afc info " + database), 1u);
+    EXPECT_EQ(requestsLike("afc open 1 " + database), 1u);
+    EXPECT_EQ(requestsLike("afc info"), 1u);
+    EXPECT_EQ(requestsLike("afc open"), 1u);
+}
+
+// A handheld that stops answering in the middle of a copy run: the run ends once the device has
+// delivered nothing for the answer limit, names the device, and leaves no file; the connection
+// can still be closed at once.
+TEST_F(PeerRoad, HandheldThatStopsAnsweringEndsTheCopy)
+{
+    start({"--hang-after-bytes", "1000", "--drop-suffix", ".wav"});
+    peer->plug();
+    ASSERT_TRUE(heard(1));
+    const std::shared_ptr<iPhone> phone = page->heard[0].second;
+    auto opened = phone->ConvertToiPod(platform::FolderItem(dir / "data"));
+    ASSERT_TRUE(opened.ok()) << opened.error().describe();
+    fs::create_directories(dir / "out");
+    iPodFileExporter exporter(opened.value());
+    exporter.SetTracksToCopy(opened.value()->Tracks()->ReturnAllTracks());
+    exporter.DeviceAnswerLimit = std::chrono::seconds(3);
+    int started = 0;
+    exporter.ProgressEvent = [&](const Track &) { ++started; };
+    auto run = std::async(std::launch::async, [&] {
+        return exporter.PerformCopy(platform::FolderItem(dir / "out"), "[Artist]:[Album]:[Title]", nullptr,
+                                    FilenameCollisionBehavior::Skip);
+    });
+    ASSERT_EQ(run.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    const auto result = run.get();
+    EXPECT_EQ(result->EndReason, "The copy stopped because \u201CPeer iPhone\u201D stopped answering.");
+    EXPECT_EQ(requestsLike("afc hung"), 1u);
+    EXPECT_LT(started, static_cast<int>(contents.tracks.size()));
+    for (const auto &entry : fs::recursive_directory_iterator(dir / "out"))
+        EXPECT_TRUE(entry.is_directory() || entry.path().extension() != ".part") << entry.path();
+
+    const auto closing = std::chrono::steady_clock::now();
+    iPhoneConnectionListener::Shutdown();
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(2));
+    peer.reset(); // the device goes: the read given up on ends
+    EXPECT_TRUE(support::waitUntil([] { return DeviceCopier::abandonedCopies() == 0; }, std::chrono::seconds(60)));
+}
+
 // A connection cut in the middle of a reply, and a device that ends a file before its size,
 // are errors, and no local file remains.
 TEST_F(PeerRoad, DroppedConnectionMidReadLeavesNoFile)
@@ -198,6 +271,34 @@ void PeerRoad::expectCopyFails(const std::string &peerSays)
                      .ok());
     EXPECT_TRUE(fs::is_empty(dir / "out"));
     EXPECT_EQ(requestsLike(peerSays), 1u);
+}
+
+// A handheld whose lockdown replies are cut short is still listed, unconnected, with its reason.
+TEST_F(PeerRoad, CutShortQueryTypeIsListedWithItsReason)
+{
+    expectListedWithReason("QueryType");
+}
+
+TEST_F(PeerRoad, CutShortValueIsListedWithItsReason)
+{
+    expectListedWithReason("GetValue");
+}
+
+TEST_F(PeerRoad, CutShortServiceStartIsListedWithItsReason)
+{
+    expectListedWithReason("StartService");
+}
+
+void PeerRoad::expectListedWithReason(const char *cutRequest)
+{
+    start({"--cut-lockdown", cutRequest});
+    peer->plug();
+    ASSERT_TRUE(heard(1));
+    const std::shared_ptr<iPhone> phone = page->heard[0].second;
+    EXPECT_FALSE(phone->IsConnected());
+    EXPECT_NE(phone->ConnectionProblem().find("did not answer as expected"), std::string::npos);
+    EXPECT_EQ(iPhoneConnectionListener::Connections(), std::vector<std::shared_ptr<iPhone>>{phone});
+    EXPECT_EQ(requestsLike("lockdown cut"), 1u);
 }
 
 // A handheld this computer has no pairing record for is listed with its reason; nothing pairs it.

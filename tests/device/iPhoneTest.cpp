@@ -266,3 +266,22 @@ TEST_F(PhoneFixture, ConvertToiPodReadsTheCompressedDatabase)
         original /= part;
     EXPECT_EQ(support::readBytes(out / "track.wav"), support::readBytes(original));
 }
+
+// A handheld that says a file is longer than the copy may take is refused before anything is
+// read or written.
+TEST_F(PhoneFixture, AFileLongerThanTheCopyMayTakeIsRefused)
+{
+    const fs::path device = handhelds.plugDemo("DEV1");
+    support::writeFile(device / "afc" / "big.bin", std::string(1000, 'b'));
+    const auto phone = connect("DEV1");
+    support::TempDir out;
+    const auto copy = [&](std::uint64_t longest) {
+        return phone->CopyFileFromDevice("/big.bin", platform::FolderItem(out / "big.bin"), {}, {}, false, longest);
+    };
+    const auto refused = copy(999);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().code, platform::Error::Code::Refused);
+    EXPECT_EQ(entries(out.path()), 0u);
+    EXPECT_TRUE(copy(1000).ok());
+    EXPECT_EQ(support::readFile(out / "big.bin"), std::string(1000, 'b'));
+}

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace fs = std::filesystem;
 using namespace mobiledevice;
 
@@ -149,4 +153,36 @@ TEST(MobileDeviceUnavailable, NoNoticeWithHandheldsSwitchedOff)
     SetNotAvailablePresenter(nullptr);
     ReloadBackend();
     platform::Settings::reset();
+}
+
+// A device that stopped answering holds its call for as long as its library waits; closing the
+// connection (the device left, the program quits) does not wait for that call, later calls fail
+// at once, and the hung call, once it returns, ends the connection.
+TEST_F(SimulatedRoot, ClosingNeverWaitsForACallThatHangs)
+{
+    const fs::path device = plug("DEV1");
+    const auto afc = open("DEV1");
+    AFCFileOwner file;
+    ASSERT_EQ(AFCFileRefOpen(afc, "/Music/a.mp3", file), kSuccess);
+    support::writeFile(device / "faults.ini", std::string("AFCFileRefRead = hang\n"));
+    std::atomic<bool> returned{false};
+    std::thread reader([&] {
+        std::byte buffer[16];
+        std::uint32_t length = sizeof buffer;
+        AFCFileRefRead(*file, buffer, length);
+        returned = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_FALSE(returned.load());
+
+    const auto closing = std::chrono::steady_clock::now();
+    EXPECT_EQ(AFCConnectionClose(*afc), kSuccess);
+    FileInfoDictionary info;
+    EXPECT_EQ(AFCFileInfoOpen(*afc, "/Music/a.mp3", info), kConnectionClosed);
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::milliseconds(500));
+    EXPECT_FALSE(returned.load());
+
+    fs::remove(device / "faults.ini"); // the device answers again
+    reader.join();
+    EXPECT_EQ(AFCFileInfoOpen(*afc, "/Music/a.mp3", info), kConnectionClosed);
 }

@@ -380,6 +380,16 @@ class Peer:
             else:
                 reply["Error"] = "UnsupportedRequest"   # "Pair" lands here, and in the log
             data = plistlib.dumps(reply, fmt=plistlib.FMT_XML)
+            if name == self.args.cut_lockdown:
+                # A reply cut short: its length promises the whole reply, half of it comes, and the
+                # connection ends.
+                try:
+                    link.sendall(struct.pack(">I", len(data)) + data[:len(data) // 2])
+                    self.log("lockdown cut")
+                    sock.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+                return
             try:
                 link.sendall(struct.pack(">I", len(data)) + data)
                 if start_tls:
@@ -480,6 +490,13 @@ class Peer:
                         self.log("afc dropped")
                         sock.shutdown(socket.SHUT_RDWR)
                         return
+                    hang = self.args.hang_after_bytes
+                    if hang >= 0 and path.endswith(self.args.drop_suffix) and self.served_bytes + len(chunk) > hang:
+                        # A device that stops answering: the request is read, no reply ever comes,
+                        # and the connection stays open until the program closes it.
+                        self.log("afc hung")
+                        self.hold(sock)
+                        return
                     short = self.args.short_after_bytes
                     if short >= 0 and path.endswith(self.args.drop_suffix) and self.served_bytes + len(chunk) > short:
                         chunk = b""   # claims the end of the file before its size is reached
@@ -535,10 +552,12 @@ def main():
     parser.add_argument("--log", default="")
     parser.add_argument("--drop-after-bytes", type=int, default=-1)
     parser.add_argument("--short-after-bytes", type=int, default=-1)
+    parser.add_argument("--hang-after-bytes", type=int, default=-1, help="stop answering AFC after this many")
     parser.add_argument("--drop-suffix", default="", help="only reads of paths ending so count")
     parser.add_argument("--attached", action="store_true")
     parser.add_argument("--silent-lockdown", action="store_true", help="lockdown reads requests, answers none")
     parser.add_argument("--session-error", default="", help="StartSession answers with this error")
+    parser.add_argument("--cut-lockdown", default="", help="cut the reply to this lockdown request short")
     args = parser.parse_args()
 
     peer = Peer(args)

@@ -3,6 +3,10 @@
 #include "app/App.h"
 #include "app/MenuBar1.h"
 #include "app/ServerLogger.h"
+#include "copy/CopyFixture.h"
+#include "copy/gui/ExporterForm.h"
+#include "copy/iPodFileExporter.h"
+#include "core/AppHelper.h"
 #include "core/HVXPrefs.h"
 #include "core/gui/HelperWindowHVX.h"
 #include "core/gui/MainWindowHVX.h"
@@ -12,13 +16,16 @@
 #include "platform/Exceptions.h"
 #include "platform/Settings.h"
 #include "platform/Ui.h"
+#include "platform/UnfinishedFiles.h"
 #include "support/HostileFiles.h"
+#include "support/ScratchVolume.h"
 #include "support/TestFiles.h"
 
 #include "Fixtures.h"
 
 #include <QLabel>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -26,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +42,7 @@
 #include <map>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -531,3 +540,113 @@ TEST_F(AppRoads, DisplayCompanyUrlAndProgramIcon)
 }
 
 } // namespace
+
+namespace {
+
+// The hidden partial files (".name.xxxxxxxx.part") below folder, relative.
+std::vector<std::string> partialFiles(const fs::path &folder)
+{
+    std::vector<std::string> found;
+    for (const auto &entry : fs::recursive_directory_iterator(folder))
+        if (platform::isTemporaryName(entry.path().filename().string()))
+            found.push_back(entry.path().lexically_relative(folder).string());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::unique_ptr<support::ScratchVolume> exfatStick(const fs::path &dir, std::string &whyNot)
+{
+    return support::ScratchVolume::make(support::ScratchVolume::Kind::Exfat, dir, dir / "STICK", "STICK", whyNot);
+}
+
+copytest::TestTrack bigTrack()
+{
+    return {1, "Big", "A", "B", ":iPod_Control:Music:F00:T1.mp3", std::string(4 << 20, 'b')};
+}
+
+} // namespace
+
+// Closing the window while a copy onto exFAT (which has no unnamed files) is in the middle of a
+// file: the quit stops the copy and waits for it, within its bound, and the hidden partial file
+// goes with it.
+TEST_F(AppRoads, ClosingTheWindowMidCopyLeavesNoPartialFile)
+{
+    std::string whyNot;
+    const auto stick = exfatStick(home.path(), whyNot);
+    if (!stick)
+        GTEST_SKIP() << whyNot;
+    ASSERT_TRUE(core::HVXPrefs::MarkEulaAgreed());
+    start(false);
+    copytest::TestDevice device({bigTrack()}, {}, home / "device");
+    // A slow device: after each block it takes until the copy is told to stop.
+    std::atomic<bool> copying{false};
+    device.fileSystem->afterEachBlock = [&](const std::atomic<bool> &stop) {
+        copying = true;
+        for (int i = 0; i < 2000 && !stop.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+    auto exporter = std::make_shared<iPodFileExporter>(device.device);
+    exporter->SetTracksToCopy(device.allTracks());
+    (new ExporterForm(exporter, nullptr, platform::FolderItem(stick->root())))->Show(false);
+    ASSERT_TRUE(support::waitUntil([&] { return copying.load(); }));
+    EXPECT_EQ(partialFiles(stick->root()).size(), 1u);
+
+    const auto closing = std::chrono::steady_clock::now();
+    MainWindowHVX::instance().close();
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, App::kQuitWait + std::chrono::seconds(1));
+    EXPECT_EQ(app->quits, 1);
+    EXPECT_TRUE(exporter->StopRequested());
+    EXPECT_EQ(partialFiles(stick->root()), std::vector<std::string>{});
+}
+
+// The program killed in the middle of a copy onto exFAT: its next start removes the hidden
+// partial file the copy left, and no file of the user's, even one named like it.
+TEST_F(AppRoads, TheNextStartRemovesThePartialFileOfAKilledCopy)
+{
+    std::string whyNot;
+    const auto stick = exfatStick(home.path(), whyNot);
+    if (!stick)
+        GTEST_SKIP() << whyNot;
+    ASSERT_TRUE(core::HVXPrefs::MarkEulaAgreed());
+    support::writeFile(stick->root() / "A" / "B" / ".Mine.0123abcd.part", std::string("the user's own"));
+    support::writeFile(stick->root() / ".Other.89abcdef.part", std::string("the user's own"));
+
+    // The copy runs in a child of this test program (the test below), with this test's data
+    // folder, and is killed once its partial file is there.
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("VELISTRA_TEST_COPY_UNTIL_KILLED", QString::fromStdString(stick->root().string()));
+    environment.insert("VELISTRA_TEST_DEVICE_ROOT", QString::fromStdString((home / "device").string()));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=KilledCopy.CopiesUntilKilled"});
+    ASSERT_TRUE(child.waitForStarted());
+    ASSERT_TRUE(support::waitUntil([&] { return partialFiles(stick->root()).size() == 3; }, std::chrono::seconds(60)))
+        << child.readAllStandardOutput().toStdString();
+    child.kill(); // SIGKILL: nothing of the program runs after it
+    ASSERT_TRUE(child.waitForFinished());
+
+    start(false); // the next start
+    EXPECT_EQ(partialFiles(stick->root()),
+              (std::vector<std::string>{".Other.89abcdef.part", "A/B/.Mine.0123abcd.part"}));
+    EXPECT_EQ(support::readFile(stick->root() / "A" / "B" / ".Mine.0123abcd.part"), "the user's own");
+    EXPECT_TRUE(fs::is_empty(data / "Unfinished Copies"));
+}
+
+// The child of the test above; does nothing in an ordinary run.
+TEST(KilledCopy, CopiesUntilKilled)
+{
+    const char *destination = std::getenv("VELISTRA_TEST_COPY_UNTIL_KILLED");
+    const char *deviceRoot = std::getenv("VELISTRA_TEST_DEVICE_ROOT");
+    if (!destination || !deviceRoot)
+        GTEST_SKIP() << "the child of TheNextStartRemovesThePartialFileOfAKilledCopy";
+    copytest::TestDevice device({bigTrack()}, {}, deviceRoot);
+    device.fileSystem->afterEachBlock = [](const std::atomic<bool> &) {
+        std::this_thread::sleep_for(std::chrono::minutes(10)); // until killed
+    };
+    iPodFileExporter exporter(device.device);
+    exporter.SetTracksToCopy(device.allTracks());
+    exporter.UnfinishedFilesFolder = core::AppHelper::UnfinishedCopiesFolder();
+    exporter.PerformCopy(platform::FolderItem(destination), "[Artist]:[Album]:[Title]", nullptr,
+                         FilenameCollisionBehavior::Skip);
+    ADD_FAILURE() << "the copy ended";
+}

@@ -8,6 +8,7 @@
 #include "copy/gui/ExporterFinishedForm.h"
 #include "copy/iPodFileExporter.h"
 #include "copy/iPodFileExporterResult.h"
+#include "core/AppHelper.h"
 #include "core/IObserver.h"
 #include "device/DeviceDetection.h"
 #include "device/StandardFileSystem.h"
@@ -23,11 +24,18 @@
 #include <QPointer>
 #include <QToolBar>
 
+#include <algorithm>
+#include <thread>
+#include <vector>
+
 namespace {
 
 Q_LOGGING_CATEGORY(lcCopyPages, "velistra.copy.gui")
 
 constexpr const char *kPattern = "[Artist]:[Album]:[Title]";
+
+// The pages whose run has started and which still exist; GUI thread only.
+std::vector<ExporterForm *> g_running;
 
 // Passes the iPod listener's and the handheld listener's "Disconnected" to the page while it
 // exists; the listeners keep their observers for the whole run of the program, a page goes after
@@ -77,6 +85,29 @@ ExporterForm::~ExporterForm()
     // hand, which it abandons, and the worker is joined before anything it uses goes.
     _exporter->StopCopying();
     Thread1.reset();
+    std::erase(g_running, this);
+}
+
+bool ExporterForm::StopAllRuns(std::chrono::milliseconds bound)
+{
+    ui::assertGuiThread();
+    for (ExporterForm *form : g_running) {
+        form->_exporter->StopCopying();
+        form->Thread1->requestStop();
+    }
+    const auto until = std::chrono::steady_clock::now() + bound;
+    const auto allEnded = [] {
+        return std::none_of(g_running.begin(), g_running.end(),
+                            [](const ExporterForm *form) { return form->Thread1->running(); });
+    };
+    while (!allEnded() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (ExporterForm *form : g_running)
+        if (!form->Thread1->running())
+            form->Thread1->join();
+    if (!allEnded())
+        qCWarning(lcCopyPages) << "a copy did not end in time and is left to the end of the program";
+    return allEnded();
 }
 
 std::unique_ptr<QToolBar> ExporterForm::Toolbar()
@@ -102,6 +133,8 @@ void ExporterForm::Open()
         iPhoneConnectionListener::Instance().AddObserver(watch, "Disconnected");
     else if (m_devices)
         m_devices->ListenForiPods(watch);
+    if (!Thread1)
+        g_running.push_back(this);
     Thread1 = std::make_unique<ui::Worker>();
     Thread1->start([this](ui::Worker &) { Thread1_Run(); });
 }
@@ -126,6 +159,8 @@ void ExporterForm::Thread1_Run()
     _exporter->ProgressErrorEvent = [](const Track &, const std::string &) {};
     _exporter->Completed = [this](const std::string &summary) { Completed(summary); };
     _exporter->FileCopyPrompt = &m_prompt;
+    if (_exporter->UnfinishedFilesFolder.isNull())
+        _exporter->UnfinishedFilesFolder = core::AppHelper::UnfinishedCopiesFolder();
 
     std::shared_ptr<iPodFileExporterResult> result;
     try {

@@ -12,6 +12,7 @@
 
 #include <any>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -30,6 +31,11 @@ public:
     ExporterForm(std::shared_ptr<iPodFileExporter> exporter, std::shared_ptr<IITunesImporter> importer,
                  platform::FolderItem destination);
     ~ExporterForm() override;
+
+    // The quit road: asks every run under way to stop and waits for them, at most bound in all.
+    // A run that has not ended by then is left to the end of the process, and what it leaves is
+    // removed at the next start. True when every run has ended.
+    static bool StopAllRuns(std::chrono::milliseconds bound);
 
     std::unique_ptr<QToolBar> Toolbar() override;
     void ToolbarAction(QToolBar *toolbar, QAction *item) override;

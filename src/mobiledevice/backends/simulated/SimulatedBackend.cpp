@@ -58,14 +58,21 @@ public:
     {
         const auto faults = readKeyValues(m_file);
         const auto it = faults.find(call);
-        std::lock_guard lock(m_mutex);
-        const long long count = m_calls[call]++;
+        long long count = 0;
+        {
+            std::lock_guard lock(m_mutex);
+            count = m_calls[call]++;
+        }
         if (it == faults.end())
             return std::nullopt;
         const auto parts = text::split(it->second, " after ");
         const long long after = parts.size() > 1 ? std::strtoll(parts[1].c_str(), nullptr, 10) : 0;
         if (count < after)
             return std::nullopt;
+        if (text::trim(parts[0]) == "hang") {
+            hang(call);
+            return std::nullopt;
+        }
         return parts[0];
     }
 
@@ -80,6 +87,20 @@ public:
 
     // kSuccess, or the failure the call is to return.
     Status check(const std::string &call) { return injected(call).value_or(kSuccess); }
+
+private:
+    // A device that stopped answering: the call waits while its "hang" line stays.
+    void hang(const std::string &call) const
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+        while (std::chrono::steady_clock::now() < until) {
+            const auto faults = readKeyValues(m_file);
+            const auto it = faults.find(call);
+            if (it == faults.end() || it->second.rfind("hang", 0) != 0)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
 
 private:
     fs::path m_file;

@@ -10,6 +10,9 @@
 //                call of that name, "CallName = status after N" lets the first N succeed. Call names
 //                are those of MobileDevice.h (AMDeviceStartSession, AFCFileRefRead …).
 //                "AFCFileRefRead = overlong" makes a read claim one byte more than was asked for.
+//                The status "hang" makes the call stop answering: it waits, until the line is gone
+//                from the file (or ten minutes have passed), and then goes on as if nothing had
+//                happened.
 //   fileinfo.ini "/path = S_IFLNK" lines: the "st_ifmt" the service reports for an existing path.
 // Symbolic links inside afc/ are reported as links and never followed out of the tree.
 
