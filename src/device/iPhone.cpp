@@ -71,19 +71,19 @@ platform::Result<void> iPhone::connectSteps(const StopRequested &stop)
 {
     // One connection per device object: a second run starts from a closed connection.
     CloseConnection();
-    // A lockdown service whose answers come cut short or garbled fails a step with its own
-    // status: such a handheld is listed too, with words for the user, its name maybe unknown.
-    const auto unanswered = [&](md::Status s) {
-        if (s == md::kNotAvailable || s == md::kConnectionClosed)
-            return;
+    // A lockdown service whose replies come cut short or unreadable: such a handheld is listed
+    // too, with words for the user (its name may be unknown).
+    const auto garbled = [&](md::Status s) {
+        if (s != md::kGarbledReply)
+            return false;
         _listedWithProblem = true;
         _connectionProblem = "The iPhone or iPod touch did not answer as expected while it was being connected "
-                             "(status " +
-                             std::to_string(s) + "). Unlock it, then unplug it and plug it in again.";
+                             "(its replies came cut short). Unlock it, then unplug it and plug it in again.";
+        return true;
     };
     std::shared_ptr<md::AMDevice> device;
     if (const md::Status s = md::AMDeviceConnect(_deviceHandle, device); s != md::kSuccess) {
-        unanswered(s);
+        garbled(s);
         return stepFailed("AMDeviceConnect", s, _deviceHandle);
     }
     {
@@ -107,6 +107,10 @@ platform::Result<void> iPhone::connectSteps(const StopRequested &stop)
     if (paired != 0 && paired != md::kNotAvailable)
         validated = md::AMDeviceValidatePairing(*device);
     if (validated != md::kSuccess) {
+        if (garbled(validated)) {
+            md::AMDeviceCopyValue(*device, "DeviceName", _deviceName);
+            return stepFailed("AMDeviceValidatePairing", validated, _deviceHandle);
+        }
         if (validated != md::kNotAvailable) {
             _needsPairing = true;
             listWithReason(notPairedReason);
@@ -148,7 +152,7 @@ platform::Result<void> iPhone::connectSteps(const StopRequested &stop)
     if (started != md::kSuccess)
         started = md::AMDeviceStartService(device, "com.apple.afc", service);
     if (started != md::kSuccess) {
-        unanswered(started);
+        garbled(started);
         return stepFailed("AMDeviceStartService", started, _deviceHandle);
     }
     std::shared_ptr<md::AFCConnection> connection;

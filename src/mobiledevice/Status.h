@@ -19,5 +19,7 @@ inline constexpr Status kConnectionClosed = 1000;
 inline constexpr Status kNotPaired = 1001;
 // The device or the link to it failed (a dropped connection, a reply that makes no sense).
 inline constexpr Status kDeviceFailed = 1002;
+// The device's lockdown service answered, but its reply came cut short or could not be read.
+inline constexpr Status kGarbledReply = 1003;
 
 } // namespace mobiledevice

@@ -603,6 +603,7 @@ TEST_F(AppRoads, ClosingTheWindowMidCopyLeavesNoPartialFile)
 // partial file the copy left, and no file of the user's, even one named like it.
 TEST_F(AppRoads, TheNextStartRemovesThePartialFileOfAKilledCopy)
 {
+    EXPECT_EQ(core::AppHelper::UnfinishedCopiesFolder().path(), data / "Unfinished Copies");
     std::string whyNot;
     const auto stick = exfatStick(home.path(), whyNot);
     if (!stick)
@@ -615,8 +616,10 @@ TEST_F(AppRoads, TheNextStartRemovesThePartialFileOfAKilledCopy)
     // folder, and is killed once its partial file is there.
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("VELISTRA_TEST_COPY_UNTIL_KILLED", QString::fromStdString(stick->root().string()));
-    environment.insert("VELISTRA_TEST_DEVICE_ROOT", QString::fromStdString((home / "device").string()));
+    environment.insert("KILLED_COPY_DESTINATION", QString::fromStdString(stick->root().string()));
+    environment.insert("KILLED_COPY_DEVICE_ROOT", QString::fromStdString((home / "device").string()));
+    // The child's test main gives it a home of its own; its record goes where the program's is.
+    environment.insert("KILLED_COPY_RECORDS", QString::fromStdString((data / "Unfinished Copies").string()));
     child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=KilledCopy.CopiesUntilKilled"});
     ASSERT_TRUE(child.waitForStarted());
@@ -635,9 +638,10 @@ TEST_F(AppRoads, TheNextStartRemovesThePartialFileOfAKilledCopy)
 // The child of the test above; does nothing in an ordinary run.
 TEST(KilledCopy, CopiesUntilKilled)
 {
-    const char *destination = std::getenv("VELISTRA_TEST_COPY_UNTIL_KILLED");
-    const char *deviceRoot = std::getenv("VELISTRA_TEST_DEVICE_ROOT");
-    if (!destination || !deviceRoot)
+    const char *destination = std::getenv("KILLED_COPY_DESTINATION");
+    const char *deviceRoot = std::getenv("KILLED_COPY_DEVICE_ROOT");
+    const char *records = std::getenv("KILLED_COPY_RECORDS");
+    if (!destination || !deviceRoot || !records)
         GTEST_SKIP() << "the child of TheNextStartRemovesThePartialFileOfAKilledCopy";
     copytest::TestDevice device({bigTrack()}, {}, deviceRoot);
     device.fileSystem->afterEachBlock = [](const std::atomic<bool> &) {
@@ -645,7 +649,7 @@ TEST(KilledCopy, CopiesUntilKilled)
     };
     iPodFileExporter exporter(device.device);
     exporter.SetTracksToCopy(device.allTracks());
-    exporter.UnfinishedFilesFolder = core::AppHelper::UnfinishedCopiesFolder();
+    exporter.UnfinishedFilesFolder = platform::FolderItem(records); // as the progress page sets it
     exporter.PerformCopy(platform::FolderItem(destination), "[Artist]:[Album]:[Title]", nullptr,
                          FilenameCollisionBehavior::Skip);
     ADD_FAILURE() << "the copy ended";

@@ -52,6 +52,12 @@ Status fromLockdown(lockdownd_error_t error)
     case LOCKDOWN_E_USER_DENIED_PAIRING:
     case LOCKDOWN_E_PAIRING_DIALOG_RESPONSE_PENDING:
         return kNotPaired;
+    case LOCKDOWN_E_PLIST_ERROR:
+    case LOCKDOWN_E_SSL_ERROR:
+    case LOCKDOWN_E_DICT_ERROR:
+    case LOCKDOWN_E_MUX_ERROR:
+    case LOCKDOWN_E_INVALID_RESPONSE:
+        return kGarbledReply; // a reply cut short or unreadable
     default:
         return 2000 - static_cast<Status>(error);
     }
@@ -414,8 +420,11 @@ public:
         char *rawType = nullptr;
         const lockdownd_error_t typeError = lockdownd_query_type(lockdown.get(), &rawType);
         const CString type(rawType);
-        if (typeError != LOCKDOWN_E_SUCCESS)
-            return fromLockdown(typeError);
+        if (typeError != LOCKDOWN_E_SUCCESS) {
+            qCWarning(lcImobile) << "lockdownd_query_type failed:" << typeError << deviceId.c_str();
+            // The service's first reply could not be read (the library tells no more).
+            return typeError == LOCKDOWN_E_UNKNOWN_ERROR ? kGarbledReply : fromLockdown(typeError);
+        }
         link = std::make_unique<ImobileDevice>(deviceId, std::move(device), std::move(lockdown), m_closing);
         return kSuccess;
     }
