@@ -173,7 +173,7 @@ private:
     std::atomic<bool> _abortFlag{false};
     std::atomic<bool> _disconnected{false}; // never cleared: a gone device stays gone
     mutable std::mutex _disconnectedMutex;
-    std::string _disconnectedName; // under _disconnectedMutex
+    std::string _disconnectedName;                // under _disconnectedMutex
     std::mutex _stopMutex;                        // guards the next one
     std::shared_ptr<std::atomic<bool>> _copyStop; // the stop flag of the device copy under way
     std::shared_ptr<platform::OpenFolders> _deviceFolders;
