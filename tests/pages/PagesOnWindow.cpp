@@ -57,8 +57,9 @@ void PagesOnWindow::TearDown()
 std::shared_ptr<iPod> PagesOnWindow::openDemoIpod(const std::string &name)
 {
     const fs::path volume = dir / "volumes" / name;
-    if (!fs::exists(volume))
+    if (!fs::exists(volume)) {
         EXPECT_TRUE(demoipod::writeDemoIpod(volume).ok());
+    }
     fs::create_directories(dir / "data");
     auto opened = iPod::CreateiPod(platform::FolderItem(volume), platform::FolderItem(dir / "data"));
     EXPECT_TRUE(opened.ok());
