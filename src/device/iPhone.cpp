@@ -304,7 +304,8 @@ platform::Result<std::shared_ptr<iPod>> iPhone::ConvertToiPod()
     return ConvertToiPod(core::AppHelper::ApplicationData());
 }
 
-platform::Result<std::shared_ptr<iPod>> iPhone::ConvertToiPod(const platform::FolderItem &applicationData)
+platform::Result<std::shared_ptr<iPod>> iPhone::ConvertToiPod(const platform::FolderItem &applicationData,
+                                                              platform::StopFlag stop)
 {
     if (!IsConnected())
         return makeError(Error::Code::Unavailable,
@@ -313,5 +314,5 @@ platform::Result<std::shared_ptr<iPod>> iPhone::ConvertToiPod(const platform::Fo
     auto fileSystem = std::make_unique<iPhoneFileSystem>(shared_from_this(), "iPhone", "iTunes_Control/iTunes/",
                                                          "iTunes_Control/", "iTunes_Control/Artwork/", "Photos/");
     fileSystem->ParseDBFilesLocally(true);
-    return iPod::Open(std::move(fileSystem), applicationData);
+    return iPod::Open(std::move(fileSystem), applicationData, stop);
 }

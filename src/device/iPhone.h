@@ -13,6 +13,7 @@
 #include "mobiledevice/MobileDevice.h"
 #include "platform/FolderItem.h"
 #include "platform/Result.h"
+#include "platform/StopFlag.h"
 
 #include <atomic>
 #include <cstdint>
@@ -101,8 +102,10 @@ public:
 
     // The device object over an iPhoneFileSystem; the database is copied into applicationData's
     // "Devices" folder (by default the program's per-version data folder) and parsed there.
+    // stop, when given, is the opening worker's stop request, as for iPod::CreateiPod.
     platform::Result<std::shared_ptr<iPod>> ConvertToiPod();
-    platform::Result<std::shared_ptr<iPod>> ConvertToiPod(const platform::FolderItem &applicationData);
+    platform::Result<std::shared_ptr<iPod>> ConvertToiPod(const platform::FolderItem &applicationData,
+                                                          platform::StopFlag stop = nullptr);
 
 private:
     platform::Result<void> connectSteps(const StopRequested &stop);

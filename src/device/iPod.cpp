@@ -19,24 +19,25 @@ platform::Result<std::shared_ptr<iPod>> iPod::CreateiPod(const platform::FolderI
 }
 
 platform::Result<std::shared_ptr<iPod>> iPod::CreateiPod(const platform::FolderItem &volume,
-                                                         const platform::FolderItem &applicationData)
+                                                         const platform::FolderItem &applicationData,
+                                                         platform::StopFlag stop)
 {
     auto fileSystem = std::make_unique<StandardFileSystem>(
         volume, "IPod", "ipod_control:iTunes:", "ipod_control:", "ipod_control:Artwork:", "Photos:");
     fileSystem->ParseDBFilesLocally(true);
-    return Open(std::move(fileSystem), applicationData);
+    return Open(std::move(fileSystem), applicationData, stop);
 }
 
 platform::Result<std::shared_ptr<iPod>> iPod::Open(std::unique_ptr<DeviceFileSystem> fileSystem,
-                                                   const platform::FolderItem &applicationData)
+                                                   const platform::FolderItem &applicationData, platform::StopFlag stop)
 {
     std::shared_ptr<iPod> device(new iPod(std::move(fileSystem)));
-    if (auto refreshed = device->Refresh(applicationData); !refreshed)
+    if (auto refreshed = device->Refresh(applicationData, stop); !refreshed)
         return refreshed.error();
     return device;
 }
 
-platform::Result<void> iPod::Refresh(const platform::FolderItem &applicationData)
+platform::Result<void> iPod::Refresh(const platform::FolderItem &applicationData, platform::StopFlag stop)
 {
     const std::string where = _fileSystem->DriveLetter;
     try {
@@ -45,7 +46,7 @@ platform::Result<void> iPod::Refresh(const platform::FolderItem &applicationData
             return platform::makeError(platform::Error::Code::Unavailable, "the device gives no device information",
                                        where);
         _musicDatabase = std::make_unique<MusicDatabase>(*this, applicationData);
-        auto parsed = _musicDatabase->Parse();
+        auto parsed = _musicDatabase->Parse(stop);
         if (!parsed)
             return platform::makeError(parsed.error().code,
                                        "cannot read the device's music database: " + parsed.error().message,

@@ -12,6 +12,7 @@
 #include "devicefs/DeviceFileSystem.h"
 #include "platform/FolderItem.h"
 #include "platform/Result.h"
+#include "platform/StopFlag.h"
 
 #include <memory>
 #include <string>
@@ -24,12 +25,16 @@ public:
     // Opens the iPod mounted at volume (its root folder, which holds "iPod_Control"); the
     // database's local copy is made in applicationData's "Devices" folder, by default the
     // program's per-version data folder. Fails when the volume has no readable music database.
+    // stop, when given, is the opening worker's stop request: it reaches the database's copy and
+    // read (tested between records), and a stopped opening fails with Error::Code::Stopped.
     static platform::Result<std::shared_ptr<iPod>> CreateiPod(const platform::FolderItem &volume);
     static platform::Result<std::shared_ptr<iPod>> CreateiPod(const platform::FolderItem &volume,
-                                                              const platform::FolderItem &applicationData);
+                                                              const platform::FolderItem &applicationData,
+                                                              platform::StopFlag stop = nullptr);
     // Builds the device object over any device's file system (the handheld factory uses it too).
     static platform::Result<std::shared_ptr<iPod>> Open(std::unique_ptr<DeviceFileSystem> fileSystem,
-                                                        const platform::FolderItem &applicationData);
+                                                        const platform::FolderItem &applicationData,
+                                                        platform::StopFlag stop = nullptr);
 
     ~iPod() override;
     iPod(const iPod &) = delete;
@@ -54,7 +59,7 @@ private:
     explicit iPod(std::unique_ptr<DeviceFileSystem> fileSystem);
     // Reads the device information, then the database (its local copy is named after the
     // serial number, so the information comes first).
-    platform::Result<void> Refresh(const platform::FolderItem &applicationData);
+    platform::Result<void> Refresh(const platform::FolderItem &applicationData, platform::StopFlag stop);
 
     std::unique_ptr<DeviceFileSystem> _fileSystem;
     std::shared_ptr<IDeviceInfo> _deviceInfo;

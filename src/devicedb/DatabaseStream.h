@@ -7,14 +7,14 @@
 
 #include "platform/ByteView.h"
 #include "platform/Exceptions.h"
+#include "platform/StopFlag.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 
 // The worker's stop request, read by the parsing thread; null when nobody can stop the read.
-using StopFlag = const std::atomic<bool> *;
+using StopFlag = platform::StopFlag;
 
 struct ReadHooks {
     StopFlag stop = nullptr;
@@ -54,7 +54,7 @@ public:
     // A cancellation point between chunks: throws platform::Stopped once stop was requested.
     void CheckStop() const
     {
-        if (m_hooks && m_hooks->stop && m_hooks->stop->load(std::memory_order_relaxed))
+        if (m_hooks && platform::stopRequested(m_hooks->stop))
             throw platform::Stopped();
     }
     // Between chunks: everything before the position (in this stream) is read.

@@ -2,7 +2,6 @@
 
 #include "controls/FocusMark.h"
 #include "device/iPhone.h"
-#include "platform/FolderItem.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -145,14 +144,6 @@ std::optional<iDeviceSourceList::DeviceChoice> iDeviceSourceList::SelectedDevice
         return std::nullopt;
     const auto index = std::size_t(row - 1);
     return DeviceChoice{mNames.at(index), mValues.at(index)};
-}
-
-platform::Result<std::shared_ptr<iPod>> iDeviceSourceList::OpenDevice(const DeviceChoice &choice)
-{
-    if (const auto *path = std::get_if<std::string>(&choice.value))
-        return iPod::CreateiPod(platform::FolderItem(*path));
-    const auto &handheld = std::get<std::shared_ptr<iPhone>>(choice.value);
-    return handheld->ConvertToiPod();
 }
 
 void iDeviceSourceList::mousePressEvent(QMouseEvent *event)

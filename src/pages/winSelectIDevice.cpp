@@ -19,6 +19,8 @@
 #include "platform/Text.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QKeyEvent>
 
 // Hands the listeners' messages to the page while it exists; the listeners keep their observers
 // for the whole run, the page may go before them.
@@ -49,6 +51,13 @@ winSelectIDevice::winSelectIDevice(pages::PageSettings settings)
     Listbox1 = new iDeviceSourceList(this);
     layout->add(Listbox1, QRect(0, 0, kWidth, kHeight), controls::kLockAll);
     resize(kWidth, kHeight);
+    // An opening under way ends with the run, before what it uses is taken down.
+    if (auto *app = QCoreApplication::instance()) {
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            Thread1.requestStop();
+            Thread1.join();
+        });
+    }
 }
 
 winSelectIDevice::~winSelectIDevice() = default; // Thread1 asks its worker to stop and joins it
@@ -125,18 +134,50 @@ void winSelectIDevice::Next(QAction *item)
     AnimatedToolbar::AddAnimation(item, Icons::ProgressWheelFrames(), Icons::Icon(QStringLiteral("rightarrow")));
     AnimatedToolbar::StartAnimation(item, QStringLiteral("Loading"), QString());
     m_opening = true;
-    Thread1 = std::make_unique<ui::Worker>();
-    Thread1->start([this, choice = *choice](ui::Worker &) {
-        auto opened = std::make_shared<platform::Result<std::shared_ptr<iPod>>>(iDeviceSourceList::OpenDevice(choice));
-        ui::post(this, [this, name = choice.name, opened] { FinishOpening(name, std::move(*opened)); });
+    const std::uint64_t opening = ++m_openings;
+    Thread1.start([this, opening, choice = *choice, data = core::AppHelper::ApplicationData()](ui::Worker &worker) {
+        auto opened =
+            std::make_shared<platform::Result<std::shared_ptr<iPod>>>(OpenDevice(choice, data, worker.stopFlag()));
+        ui::post(this,
+                 [this, opening, name = choice.name, opened] { FinishOpening(opening, name, std::move(*opened)); });
     });
 }
 
-void winSelectIDevice::FinishOpening(const std::string &deviceName, platform::Result<std::shared_ptr<iPod>> opened)
+void winSelectIDevice::StopOpening()
 {
+    if (!m_opening)
+        return;
     m_opening = false;
+    Thread1.requestStop();
+    RestoreNextButton();
+}
+
+void winSelectIDevice::keyPressEvent(QKeyEvent *event)
+{
+    if (m_opening && (event->matches(QKeySequence::Back) ||
+                      (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier))) {
+        StopOpening();
+        return;
+    }
+    HelperWindowHVX::keyPressEvent(event);
+}
+
+void winSelectIDevice::RestoreNextButton()
+{
     if (mToolbutton)
         AnimatedToolbar::StopAnimation(mToolbutton, QStringLiteral("Next"), QString());
+}
+
+void winSelectIDevice::FinishOpening(std::uint64_t opening, const std::string &deviceName,
+                                     platform::Result<std::shared_ptr<iPod>> opened)
+{
+    if (opening != m_openings || !m_opening) {
+        // Given up by the user: whatever the worker got is let go here.
+        emit OpeningAbandoned(!opened && opened.error().code == platform::Error::Code::Stopped);
+        return;
+    }
+    m_opening = false;
+    RestoreNextButton();
     if (!opened) {
         pages::ShowMessage(
             this, QStringLiteral("\u201C%1\u201D could not be opened: %2")

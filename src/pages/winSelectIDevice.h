@@ -2,9 +2,10 @@
 // The first page of the main road: lists mounted iPods and connected handhelds as they come and
 // go, and on Next opens the selected one on a worker while the Next button animates. A device
 // that passes the version gate goes on to the mode choice page; a newer one leads to the
-// incompatibility page; one that cannot be opened is named with the reason. Lives at the bottom
-// of the page stack for the whole run. GUI thread only; the worker touches neither the list nor
-// any widget.
+// incompatibility page; one that cannot be opened is named with the reason. Back (Alt+Left) or
+// Escape while the device is loading gives the opening up at once: the worker stops within a
+// database record and its outcome is dropped. Lives at the bottom of the page stack for the whole
+// run. GUI thread only; the worker touches neither the list nor any widget.
 
 #include "core/gui/HelperWindowHVX.h"
 #include "pages/PageSettings.h"
@@ -15,6 +16,7 @@
 #include <QPointer>
 
 #include <any>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -52,6 +54,9 @@ public:
 
     iDeviceSourceList *Listbox1 = nullptr;
     bool IsOpening() const { return m_opening; }
+    // Gives the opening under way up (Back while "Loading"): the button says "Next" again at once
+    // and the worker is asked to stop; what it still reports is dropped. Nothing when idle.
+    void StopOpening();
     // The device object of the last opening, kept for the pages that hold it.
     std::shared_ptr<iPod> miPod;
 
@@ -59,20 +64,27 @@ signals:
     // The end of an opening, for whoever watches the page (tests, the benchmark): the page the
     // opening led to is already shown, or the message is up.
     void OpeningFinished(bool opened);
+    // The worker of an opening given up with StopOpening has ended: stopped is true when it
+    // stopped before the device was read, false when the device was read whole all the same.
+    void OpeningAbandoned(bool stopped);
 
 protected:
     void Open() override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void HandleiPodConnection(const std::string &eventName, const std::any &value);
     void HandleiPhoneConnection(const std::string &eventName, const std::any &value);
     void Next(QAction *item);
-    // Back on the GUI thread with the worker's outcome.
-    void FinishOpening(const std::string &deviceName, platform::Result<std::shared_ptr<iPod>> opened);
+    // Back on the GUI thread with the outcome of opening number `opening`.
+    void FinishOpening(std::uint64_t opening, const std::string &deviceName,
+                       platform::Result<std::shared_ptr<iPod>> opened);
+    void RestoreNextButton();
 
     pages::PageSettings m_settings;
     QPointer<QAction> mToolbutton;
-    std::unique_ptr<ui::Worker> Thread1;
+    ui::Worker Thread1;
     bool m_opening = false;
+    std::uint64_t m_openings = 0; // the number of the latest opening; older outcomes are dropped
     std::shared_ptr<class SelectPageObserver> m_observer;
 };

@@ -7,6 +7,7 @@
 // escaped exception to the unhandled-error handler, so the program goes on.
 
 #include "platform/Exceptions.h"
+#include "platform/StopFlag.h"
 
 #include <QObject>
 
@@ -90,6 +91,8 @@ public:
     // Also ends a question this worker is waiting on in ui::call.
     void requestStop();
     bool stopRequested() const { return m_stop.load(); }
+    // The stop request as the long jobs take it (copying, opening a device, reading a database).
+    platform::StopFlag stopFlag() const { return &m_stop; }
     // A cancellation point: throws platform::Stopped when stop was requested.
     void checkStop() const;
     void join();

@@ -1,5 +1,6 @@
 #include "device/iPhone.h"
 
+#include "device/DeviceChoice.h"
 #include "device/SimulatedHandhelds.h"
 #include "device/iPhoneDeviceInfo.h"
 #include "device/iPhoneFileInfo.h"
@@ -12,6 +13,8 @@
 #include "platform/Text.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace fs = std::filesystem;
 
@@ -235,6 +238,18 @@ TEST_F(PhoneFixture, FileExistsTellsMissingFromFailure)
     auto opened = connect("DEV2")->ConvertToiPod(platform::FolderItem(handhelds.dir / "data"));
     ASSERT_FALSE(opened.ok());
     EXPECT_NE(opened.error().code, platform::Error::Code::NotFound) << opened.error().describe();
+}
+
+// A handheld's opening stops as a mounted iPod's does: no device, no local copy left.
+TEST_F(PhoneFixture, AStopRequestEndsAHandheldsOpeningWithStopped)
+{
+    handhelds.plugDemo("DEV1");
+    const platform::FolderItem data(handhelds.dir / "data");
+    std::atomic<bool> stop{true};
+    auto opened = OpenDevice({"DEV1", connect("DEV1")}, data, &stop);
+    ASSERT_FALSE(opened.ok());
+    EXPECT_EQ(opened.error().code, platform::Error::Code::Stopped) << opened.error().describe();
+    EXPECT_TRUE(!fs::exists(data.path() / "Devices") || entries(data.path() / "Devices") == 0);
 }
 
 TEST_F(PhoneFixture, ConvertToiPodReadsTheCompressedDatabase)

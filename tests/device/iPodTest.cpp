@@ -1,5 +1,7 @@
 #include "device/iPod.h"
 
+#include "device/DeviceChoice.h"
+
 #include "demoipod/DemoIpod.h"
 #include "device/StandardFileSystem.h"
 #include "devicedb/Playlist.h"
@@ -13,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <atomic>
 
 namespace fs = std::filesystem;
 using platform::FolderItem;
@@ -186,4 +190,22 @@ TEST(iPod, TrackLocationLeavingTheVolumeIsAnErrorForThatTrackOnly)
     EXPECT_EQ(support::readFile(dir / "out" / "2"), "good");
     EXPECT_FALSE(fs::exists(dir / "out" / "1"));
     EXPECT_FALSE(fs::exists(dir / "out" / "3"));
+}
+
+// The opening worker's stop reaches the database's copy and read through OpenDevice: a stopped
+// opening gives no device and leaves no local copy; the same choice opens once stop is clear.
+TEST(OpenDevice, AStopRequestEndsAnIpodsOpeningWithStopped)
+{
+    DemoVolume volume;
+    const DeviceChoice choice{"DEMO-IPOD", volume.root.string()};
+    std::atomic<bool> stop{true};
+    auto stopped = OpenDevice(choice, volume.data, &stop);
+    ASSERT_FALSE(stopped.ok());
+    EXPECT_EQ(stopped.error().code, platform::Error::Code::Stopped) << stopped.error().describe();
+    EXPECT_TRUE(!fs::exists(volume.data.path() / "Devices") || fs::is_empty(volume.data.path() / "Devices"));
+
+    stop = false;
+    auto opened = OpenDevice(choice, volume.data, &stop);
+    ASSERT_TRUE(opened.ok()) << opened.error().describe();
+    EXPECT_EQ(opened.value()->Tracks()->Count(), volume.written.tracks.size());
 }

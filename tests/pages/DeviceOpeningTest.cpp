@@ -1,0 +1,154 @@
+// Opening a large iPod from the device page on the real main window: Back (Alt+Left) or Escape
+// while the button says "Loading" gives the opening up at once and stops its worker inside the
+// database read, and the next Next opens the device whole on the same worker.
+#include "core/gui/MainWindowHVX.h"
+#include "core/gui/MainWindowHVXToolbar.h"
+#include "device/DeviceDetection.h"
+#include "device/iPod.h"
+#include "devicedb/TrackList.h"
+#include "itdbwriter/ItdbWriter.h"
+#include "pages/winAdvancedOrBasic.h"
+#include "pages/winSelectIDevice.h"
+#include "support/TestFiles.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kTracks = 50000;
+
+QAction *item(const char *name)
+{
+    for (QAction *action : MainWindowHVX::instance().MainToolbar()->actions()) {
+        if (action->objectName() == QLatin1String(name))
+            return action;
+    }
+    return nullptr;
+}
+
+// An iPod volume whose database holds `tracks` tracks and the master playlist of them all.
+void writeLargeIpod(const fs::path &volume, int tracks)
+{
+    itdbwriter::DatabaseSpec spec;
+    itdbwriter::PlaylistSpec master;
+    master.name = volume.filename().string();
+    master.master = 1;
+    for (int i = 1; i <= tracks; ++i) {
+        itdbwriter::TrackSpec track;
+        track.id = i;
+        track.fileSize = 4000000;
+        track.texts = {{1, "Track " + std::to_string(i)},
+                       {2, ":iPod_Control:Music:F" + std::to_string(i % 50) + ":T" + std::to_string(i) + ".m4a"},
+                       {3, "Album " + std::to_string(i / 12)},
+                       {4, "Artist " + std::to_string(i / 120)}};
+        spec.tracks.push_back(std::move(track));
+        master.trackIds.push_back(i);
+    }
+    spec.playlists.push_back(std::move(master));
+    support::writeFile(volume / "iPod_Control" / "iTunes" / "iTunesDB", itdbwriter::buildDatabase(spec));
+}
+
+// The program's folders inside the test's own folder, as they were before for whatever ran next.
+class FoldersBelow {
+public:
+    explicit FoldersBelow(const fs::path &dir)
+    {
+        for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+            const char *value = std::getenv(name);
+            m_saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+        setenv("HOME", dir.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    }
+    ~FoldersBelow()
+    {
+        for (const auto &[name, value] : m_saved) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+};
+
+TEST(DeviceOpening, BackWhileLoadingStopsTheWorkerAndTheNextOpeningReadsTheDevice)
+{
+    support::TempDir dir;
+    const fs::path volumes = dir / "volumes";
+    writeLargeIpod(volumes / "BIG-IPOD", kTracks);
+    const FoldersBelow folders(dir.path());
+
+    pages::PageSettings settings{"http://www.example.com", "example.com", nullptr};
+    platform::VolumeMonitor::Options sources;
+    sources.volumeFolders = {volumes};
+    settings.Devices = std::make_shared<DeviceDetection>(sources);
+    auto *page = new winSelectIDevice(settings);
+    page->Show(true);
+    ASSERT_TRUE(support::waitUntil([&] { return page->Listbox1->DeviceCount() == 1; }));
+
+    int abandoned = 0;
+    bool stoppedEarly = false;
+    QObject::connect(page, &winSelectIDevice::OpeningAbandoned, page, [&](bool stopped) {
+        ++abandoned;
+        stoppedEarly = stopped;
+    });
+    const struct {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } backKeys[] = {{"Alt+Left", Qt::Key_Left, Qt::AltModifier}, {"Escape", Qt::Key_Escape, Qt::NoModifier}};
+    for (const auto &back : backKeys) {
+        SCOPED_TRACE(back.name);
+        abandoned = 0;
+        page->Listbox1->setCurrentRow(1);
+        item("tbrNext")->trigger();
+        ASSERT_TRUE(page->IsOpening());
+        EXPECT_EQ(item("tbrNext")->text(), "Loading");
+        // Pressed once the worker is well under way: a whole opening of this device takes more
+        // than a second here (it copies and reads some 30 MB).
+        support::waitUntil([] { return false; }, std::chrono::milliseconds(100));
+        ASSERT_TRUE(page->IsOpening()) << "the device opened before Back could be pressed";
+        QWidget *focused = QApplication::focusWidget();
+        QTest::keyClick(focused && page->isAncestorOf(focused) ? focused : page, back.key, back.modifiers);
+
+        // Back on the device page at once, the button ready for the next Next.
+        EXPECT_FALSE(page->IsOpening());
+        EXPECT_EQ(item("tbrNext")->text(), "Next");
+        ASSERT_TRUE(support::waitUntil([&] { return abandoned == 1; }, std::chrono::seconds(60)));
+        EXPECT_TRUE(stoppedEarly) << "the worker read the whole device after Back";
+        EXPECT_EQ(MainWindowHVX::instance().topPage(), page);
+        EXPECT_EQ(page->miPod, nullptr);
+    }
+
+    // The next Next opens the device whole, on the same worker.
+    bool finished = false, opened = false;
+    QObject::connect(page, &winSelectIDevice::OpeningFinished, page, [&](bool ok) {
+        finished = true;
+        opened = ok;
+    });
+    item("tbrNext")->trigger();
+    ASSERT_TRUE(support::waitUntil([&] { return finished; }, std::chrono::seconds(120)));
+    ASSERT_TRUE(opened);
+    ASSERT_NE(page->miPod, nullptr);
+    EXPECT_EQ(page->miPod->Tracks()->Count(), std::size_t(kTracks));
+    EXPECT_NE(qobject_cast<winAdvancedOrBasic *>(MainWindowHVX::instance().topPage()), nullptr);
+    MainWindowHVX::instance().topPage()->Close();
+    QCoreApplication::processEvents();
+    page->miPod.reset();
+}
+
+} // namespace
