@@ -4,10 +4,12 @@
 // run, is libgpod parsing the same file as a whole process (gpod_bench_peer dump FILE, output to
 // /dev/null). Each time is the median of the runs after a first, uncounted one that warms the
 // page cache. Memory: this process's peak with the window open, after the first opening and after
-// the last (the window, Qt and the opened database), and the peer's peak (wait4's ru_maxrss).
-// The figure after one opening is the one to quote: later openings add the device the page still
-// holds while the next one is read, and each opening's worker thread may take a malloc arena of
-// its own (MALLOC_ARENA_MAX=1 keeps the later peak near two devices).
+// the last (the window, Qt and the opened database), and the peer's peak (wait4's ru_maxrss). The
+// page lets the device it no longer shows go before it reads the next, on one reused worker
+// thread, so the peak after the last opening should stay within 1.5x of the peak after the first.
+// Then Back during Loading (Alt+Left a quarter into an opening): how long until the page is
+// ready again and until the worker has stopped; and quitting during Loading: how long the page
+// takes to go (it stops and joins its worker).
 //
 //   QT_QPA_PLATFORM=offscreen pages_bench [tracks]      default: 50000
 
@@ -25,6 +27,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -101,9 +104,48 @@ double openOnce(winSelectIDevice *page)
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     QObject::disconnect(watch);
     MainWindowHVX::instance().topPage()->Close(); // Back to the device page for the next run
+    // The closed page goes as the running program's event loop would let it go; outside exec()
+    // processEvents alone leaves deferred deletions waiting, and the page with its device.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
 
     return ms;
+}
+
+// Next, then Back (Alt+Left, as the user presses it) after `afterMs` of Loading. Milliseconds until
+// the page is ready for the next Next, and until the worker has ended.
+std::pair<double, double> backDuringLoading(winSelectIDevice *page, double afterMs)
+{
+    page->Listbox1->setCurrentRow(1);
+    bool ended = false, stopped = false;
+    const auto watch = QObject::connect(page, &winSelectIDevice::OpeningAbandoned, page, [&](bool early) {
+        ended = true;
+        stopped = early;
+    });
+    toolbarItem("tbrNext")->trigger();
+    QElapsedTimer loading;
+    loading.start();
+    waitFor([&] { return loading.nsecsElapsed() / 1e6 >= afterMs; }, "a quarter of an opening");
+    if (!page->IsOpening()) {
+        std::fprintf(stderr, "the device opened before Back\n");
+        std::exit(1);
+    }
+    QElapsedTimer timer;
+    timer.start();
+    QTest::keyClick(page->Listbox1, Qt::Key_Left, Qt::AltModifier);
+    const double readyMs = double(timer.nsecsElapsed()) / 1e6;
+    if (page->IsOpening()) {
+        std::fprintf(stderr, "Back did not give the opening up\n");
+        std::exit(1);
+    }
+    waitFor([&] { return ended; }, "the stopped worker");
+    const double stoppedMs = double(timer.nsecsElapsed()) / 1e6;
+    QObject::disconnect(watch);
+    if (!stopped) {
+        std::fprintf(stderr, "the worker read the whole device after Back\n");
+        std::exit(1);
+    }
+    return {readyMs, stoppedMs};
 }
 
 } // namespace
@@ -149,13 +191,39 @@ int main(int argc, char **argv)
         peerMb.push_back(gpod.peakMb);
     }
     const double ms = median(ours), peerMs = median(peer);
+    const double peakLast = peakMb();
+
+    std::vector<double> ready, stopped;
+    for (int i = 0; i < kRuns; ++i) {
+        const auto [readyMs, stoppedMs] = backDuringLoading(page, ms / 4);
+        ready.push_back(readyMs);
+        stopped.push_back(stoppedMs);
+    }
+    // Quitting during Loading: the page goes with its worker, as at the end of the run.
+    page->Listbox1->setCurrentRow(1);
+    toolbarItem("tbrNext")->trigger();
+    QElapsedTimer loading;
+    loading.start();
+    waitFor([&] { return loading.nsecsElapsed() / 1e6 >= ms / 4; }, "a quarter of an opening");
+    if (!page->IsOpening()) {
+        std::fprintf(stderr, "the device opened before the quit\n");
+        std::exit(1);
+    }
+    QElapsedTimer quitting;
+    quitting.start();
+    delete page;
+    const double quitMs = double(quitting.nsecsElapsed()) / 1e6;
+
     std::printf("device of %d tracks, database %.1f MB\n", tracks, double(fs::file_size(database)) / 1e6);
     std::printf("Next to the mode page (ours)       %8.1f ms  (goal under 1000 ms)\n", ms);
     std::printf("libgpod parse, whole process       %8.1f ms  peak %7.1f MB\n", peerMs, median(peerMb));
     std::printf("time ours / libgpod                %8.2fx\n", ms / peerMs);
     std::printf("our peak: %.1f MB with the window open, %.1f MB after one opening, %.1f MB after %d\n", peakBefore,
-                peakFirst, peakMb(), kRuns + 1);
-    delete page;
+                peakFirst, peakLast, kRuns + 1);
+    std::printf("peak after %d openings / after one  %8.2fx  (goal at most 1.5x)\n", kRuns + 1, peakLast / peakFirst);
+    std::printf("Back a quarter into Loading: page ready in %.2f ms, worker stopped in %.1f ms  (goal under 500 ms)\n",
+                median(ready), median(stopped));
+    std::printf("quitting a quarter into Loading: page and worker gone in %.1f ms  (goal under 2000 ms)\n", quitMs);
     fs::remove_all(folder);
     return 0;
 }

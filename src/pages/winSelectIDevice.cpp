@@ -130,6 +130,9 @@ void winSelectIDevice::Next(QAction *item)
         pages::ShowMessage(this, QStringLiteral("Please select a device"));
         return;
     }
+    // The device the page no longer shows goes before the next one is read, so a run never
+    // holds two databases because of this page.
+    miPod.reset();
     mToolbutton = item;
     AnimatedToolbar::AddAnimation(item, Icons::ProgressWheelFrames(), Icons::Icon(QStringLiteral("rightarrow")));
     AnimatedToolbar::StartAnimation(item, QStringLiteral("Loading"), QString());

@@ -5,7 +5,9 @@
 // incompatibility page; one that cannot be opened is named with the reason. Back (Alt+Left) or
 // Escape while the device is loading gives the opening up at once: the worker stops within a
 // database record and its outcome is dropped. Lives at the bottom of the page stack for the whole
-// run. GUI thread only; the worker touches neither the list nor any widget.
+// run. GUI thread only; the worker touches neither the list nor any widget. One worker thread
+// serves every opening of the run, and the page holds only the device it last handed on, which it
+// lets go before the next opening reads another.
 
 #include "core/gui/HelperWindowHVX.h"
 #include "pages/PageSettings.h"
@@ -83,7 +85,7 @@ private:
 
     pages::PageSettings m_settings;
     QPointer<QAction> mToolbutton;
-    ui::Worker Thread1;
+    ui::Worker Thread1; // one thread for every opening of the run
     bool m_opening = false;
     std::uint64_t m_openings = 0; // the number of the latest opening; older outcomes are dropped
     std::shared_ptr<class SelectPageObserver> m_observer;

@@ -226,32 +226,61 @@ void Worker::requestStop()
 Worker::~Worker()
 {
     requestStop();
-    join();
+    {
+        std::lock_guard lock(m_mutex);
+        m_ending = true;
+    }
+    m_changed.notify_all();
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+        m_thread.join();
 }
 
 void Worker::start(std::function<void(Worker &)> body)
 {
     join();
-    m_stop.store(false);
-    m_running.store(true);
-    m_thread = std::thread([this, body = std::move(body)] {
-        t_isWorker = true;
-        t_stopFlag = &m_stop;
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop.store(false);
+        m_running.store(true);
+        m_next = std::move(body);
+    }
+    if (!m_thread.joinable())
+        m_thread = std::thread([this] { runBodies(); });
+    m_changed.notify_all();
+}
+
+void Worker::join()
+{
+    if (m_thread.get_id() == std::this_thread::get_id())
+        return; // a body waiting for itself would wait for ever
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return !m_running.load(); });
+}
+
+void Worker::runBodies()
+{
+    t_isWorker = true;
+    t_stopFlag = &m_stop;
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [this] { return m_next || m_ending; });
+        if (!m_next)
+            return;
+        std::function<void(Worker &)> body = std::move(m_next);
+        m_next = nullptr;
+        lock.unlock();
         guard([&] { body(*this); });
+        body = nullptr; // what it holds goes before join returns, as it would with its thread
+        lock.lock();
         m_running.store(false);
-    });
+        m_changed.notify_all();
+    }
 }
 
 void Worker::checkStop() const
 {
     if (m_stop.load())
         throw platform::Stopped();
-}
-
-void Worker::join()
-{
-    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
-        m_thread.join();
 }
 
 } // namespace ui

@@ -12,10 +12,12 @@
 #include <QObject>
 
 #include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <type_traits>
 
@@ -79,7 +81,10 @@ template <typename F> auto call(F &&fn) -> std::invoke_result_t<F>
 }
 
 // A worker thread with a stop request. The body runs inside the guard; a Stopped exception
-// thrown by checkStop() ends it quietly. Destruction requests stop and joins.
+// thrown by checkStop() ends it quietly. The thread is made by the first start and kept for the
+// next body, so a worker that runs one job after another (the openings of the device page) keeps
+// one thread, and with it one malloc arena. Destruction requests stop, ends the thread and joins.
+// start, join and the destructor belong to the owning thread; the stop calls to any thread.
 class Worker {
 public:
     Worker() = default;
@@ -87,6 +92,7 @@ public:
     Worker(const Worker &) = delete;
     Worker &operator=(const Worker &) = delete;
 
+    // Waits for the body before it to end (as join does), clears the stop request and runs body.
     void start(std::function<void(Worker &)> body);
     // Also ends a question this worker is waiting on in ui::call.
     void requestStop();
@@ -95,11 +101,18 @@ public:
     platform::StopFlag stopFlag() const { return &m_stop; }
     // A cancellation point: throws platform::Stopped when stop was requested.
     void checkStop() const;
+    // Waits until the body last started has ended; the thread stays for the next one.
     void join();
     bool running() const { return m_running.load(); }
 
 private:
+    void runBodies();
+
     std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::function<void(Worker &)> m_next; // handed to the thread under m_mutex
+    bool m_ending = false;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_running{false};
 };

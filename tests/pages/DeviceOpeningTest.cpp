@@ -1,6 +1,7 @@
 // Opening a large iPod from the device page on the real main window: Back (Alt+Left) or Escape
 // while the button says "Loading" gives the opening up at once and stops its worker inside the
-// database read, and the next Next opens the device whole on the same worker.
+// database read; the next Next opens the device whole on the same worker, and the page lets the
+// device it no longer shows go before it reads the next.
 #include "core/gui/MainWindowHVX.h"
 #include "core/gui/MainWindowHVXToolbar.h"
 #include "device/DeviceDetection.h"
@@ -18,6 +19,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -140,14 +142,29 @@ TEST(DeviceOpening, BackWhileLoadingStopsTheWorkerAndTheNextOpeningReadsTheDevic
         finished = true;
         opened = ok;
     });
-    item("tbrNext")->trigger();
-    ASSERT_TRUE(support::waitUntil([&] { return finished; }, std::chrono::seconds(120)));
-    ASSERT_TRUE(opened);
+    const auto openFully = [&] {
+        finished = opened = false;
+        item("tbrNext")->trigger();
+        return support::waitUntil([&] { return finished; }, std::chrono::seconds(120)) && opened;
+    };
+    ASSERT_TRUE(openFully());
     ASSERT_NE(page->miPod, nullptr);
     EXPECT_EQ(page->miPod->Tracks()->Count(), std::size_t(kTracks));
     EXPECT_NE(qobject_cast<winAdvancedOrBasic *>(MainWindowHVX::instance().topPage()), nullptr);
+
+    // Back on the device page, the device it no longer shows goes before the next one is read:
+    // the page never holds two databases.
+    const std::weak_ptr<iPod> first = page->miPod;
     MainWindowHVX::instance().topPage()->Close();
-    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // as the event loop would
+    ASSERT_EQ(MainWindowHVX::instance().topPage(), page);
+    page->Listbox1->setCurrentRow(1);
+    finished = false;
+    item("tbrNext")->trigger();
+    EXPECT_TRUE(first.expired());
+    ASSERT_TRUE(support::waitUntil([&] { return finished; }, std::chrono::seconds(120)));
+    MainWindowHVX::instance().topPage()->Close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     page->miPod.reset();
 }
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <thread>
 
 TEST(Guard, SendsEscapedExceptionToTheHandlerWithStack)
 {
@@ -43,4 +44,28 @@ TEST(Worker, StopRequestEndsTheBodyAtACancellationPoint)
     worker.requestStop();
     worker.join();
     EXPECT_FALSE(worker.running());
+}
+
+// One worker runs one body after another on the thread it made first, each with its stop request
+// cleared: a run of device openings keeps one thread, and with it one malloc arena.
+TEST(Worker, RunsEveryBodyOnOneThreadWithAFreshStopRequest)
+{
+    ui::Worker worker;
+    std::thread::id first, second;
+    bool stoppedAtStart = true;
+    worker.start([&](ui::Worker &self) {
+        first = std::this_thread::get_id();
+        self.requestStop();
+    });
+    worker.join();
+    EXPECT_TRUE(worker.stopRequested());
+    worker.start([&](ui::Worker &self) {
+        second = std::this_thread::get_id();
+        stoppedAtStart = self.stopRequested();
+    });
+    worker.join();
+    EXPECT_FALSE(worker.running());
+    EXPECT_EQ(first, second);
+    EXPECT_NE(first, std::this_thread::get_id());
+    EXPECT_FALSE(stoppedAtStart);
 }
