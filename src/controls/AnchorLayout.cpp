@@ -113,6 +113,12 @@ QRect AnchorLayout::placeOf(const QWidget *control, QSize containerSize) const
     return e ? grown(*e, place(e->rect, e->locks, e->reference, containerSize)) : QRect();
 }
 
+Locks AnchorLayout::locksOf(const QWidget *control) const
+{
+    const Entry *e = find(control);
+    return e ? e->locks : Locks();
+}
+
 QSize AnchorLayout::neededSize() const
 {
     // The design size, widened so that every control that grows to its text keeps its margins

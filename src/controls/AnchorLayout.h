@@ -40,6 +40,8 @@ public:
     void rebase(QWidget *control, QRect rect, QSize containerSize, Locks locks);
     // Where control stands when the container has the given size.
     QRect placeOf(const QWidget *control, QSize containerSize) const;
+    // The edges control is locked to; none for a widget the layout does not hold.
+    Locks locksOf(const QWidget *control) const;
     QSize designSize() const { return m_design; }
     // The design size, or more where a control that grew to its text needs it to keep its
     // margins.

@@ -33,9 +33,7 @@ void HelperWindowHVX::showEvent(QShowEvent *event)
     if (m_opened)
         return;
     m_opened = true;
-    // A freshly opened page keeps its own size until the next live resize locks it.
     EraseBackground = false;
-    LockBottom = LockTop = LockLeft = LockRight = false;
     Open();
 }
 

@@ -23,8 +23,6 @@ public:
     explicit HelperWindowHVX(QWidget *parent = nullptr);
 
     bool ResizeAutomatically = true;
-    // Edge anchors: a locked edge keeps its distance to the window's edge when the window resizes.
-    bool LockLeft = false, LockTop = false, LockRight = false, LockBottom = false;
     bool EraseBackground = true;
 
     void Show(bool keep);

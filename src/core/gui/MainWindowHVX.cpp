@@ -99,7 +99,6 @@ void MainWindowHVX::fillWithTopPage()
         return;
     // A maximised window keeps its size from page to page: the page fills it, and stretches or
     // shrinks with it from here on, down to its own size when the window is restored.
-    page->LockLeft = page->LockTop = page->LockRight = page->LockBottom = true;
     const QSize content = m_content->size();
     m_pages->rebase(page, QRect(QPoint(0, 0), content), content, controls::kLockAll);
 }
@@ -107,9 +106,8 @@ void MainWindowHVX::fillWithTopPage()
 void MainWindowHVX::Lock()
 {
     HelperWindowHVX *page = topPage();
-    if (!page || (page->LockLeft && page->LockTop && page->LockRight && page->LockBottom))
+    if (!page || m_pages->locksOf(page) == controls::kLockAll)
         return;
-    page->LockLeft = page->LockTop = page->LockRight = page->LockBottom = true;
     // From here on the page keeps the distance to every edge it had before the user's resize
     // began: it stretches and shrinks with the window, and a restored window gives it back
     // exactly its place.
@@ -343,8 +341,6 @@ void MainWindowHVX::keyPressEvent(QKeyEvent *event)
 void MainWindowHVX::Resizing()
 {
     Lock();
-    if (m_repaint.step({width(), height()})) {
-        ++m_liveRepaints;
+    if (m_repaint.step({width(), height()}))
         update();
-    }
 }

@@ -43,8 +43,6 @@ public:
     // What closing the window does (the application's quit road). Without one the window
     // just closes.
     void setCloseHandler(std::function<void()> handler) { m_closeHandler = std::move(handler); }
-    // Counts the repaints a live resize asked for (tests read it).
-    int liveRepaints() const { return m_liveRepaints; }
 
     static constexpr int kInitialWidth = 156;
     static constexpr int kInitialHeight = 158;
@@ -88,7 +86,6 @@ private:
     // The content area's size after the last resize, the program's or the user's: a page locked
     // by the next resize keeps the distances to the edges it had at this size.
     QSize m_settledContent;
-    int m_liveRepaints = 0;
     // The sizes pages asked for while the window was maximised, applied when it is restored.
     QSize m_restoredContent, m_restoredMinimum;
     std::function<void()> m_closeHandler;
