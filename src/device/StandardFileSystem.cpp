@@ -175,45 +175,23 @@ platform::Result<void> StandardFileSystem::CopyFileFromDevice(const std::string 
         return temp.openError();
 
     std::uint64_t copied = 0;
-    if (FailSafeMode) {
-        // The kernel's whole-file copy, a gigabyte at a time; it still lands in the temporary file.
-        for (;;) {
-            if (stopped())
-                return stopError(devicePath);
-            // At most one byte past the longest, which tells a file that grew too long.
-            constexpr std::uint64_t kChunk = 1u << 30;
-            const std::uint64_t room = control.longest - std::min(copied, control.longest);
-            const auto want = static_cast<std::size_t>(room >= kChunk ? kChunk : room + 1);
-            const ssize_t n = ::copy_file_range(source.get(), nullptr, temp.fd(), nullptr, want, 0);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return writeError("cannot copy", from, errno);
-            if (n == 0)
-                break;
-            copied += static_cast<std::uint64_t>(n);
-            if (copied > control.longest)
-                return tooLong(copied, control.longest, from);
-        }
-    } else {
-        BlockCopier copier(source.get(), temp.fd(), total);
-        for (;;) {
-            if (stopped())
-                return stopError(devicePath);
-            const std::size_t n = copier.next();
-            if (copier.failed())
-                return copier.readFailed() ? systemError("cannot read", from, copier.error())
-                                           : writeError("cannot copy into", temp.item(), copier.error());
-            if (n == 0)
-                break;
-            copied += n;
-            // A file that keeps growing while it is read (a device that keeps sending) ends
-            // here, one block past its limit at most.
-            if (copied > control.longest)
-                return tooLong(copied, control.longest, from);
-            if (control.progress)
-                control.progress(copied, total);
-        }
+    BlockCopier copier(source.get(), temp.fd(), total);
+    for (;;) {
+        if (stopped())
+            return stopError(devicePath);
+        const std::size_t n = copier.next();
+        if (copier.failed())
+            return copier.readFailed() ? systemError("cannot read", from, copier.error())
+                                       : writeError("cannot copy into", temp.item(), copier.error());
+        if (n == 0)
+            break;
+        copied += n;
+        // A file that keeps growing while it is read (a device that keeps sending) ends
+        // here, one block past its limit at most.
+        if (copied > control.longest)
+            return tooLong(copied, control.longest, from);
+        if (control.progress)
+            control.progress(copied, total);
     }
     // A file that ended before the length it had when opened was cut short under us (a device
     // going away, another program truncating it); placing it would pass a partial file off as

@@ -94,7 +94,6 @@ public:
 
     std::string DriveLetter;
     iPod *Owner = nullptr; // the device object this belongs to; it owns us, not the other way
-    bool FailSafeMode = false;
 
 protected:
     DeviceFileSystem(char separator, std::string name, std::string iTunesFolderPath, std::string iPodControlFolderPath,
