@@ -405,12 +405,6 @@ void iPodFileExporter::RaiseProgressEvent(const Track &track)
         ProgressEvent(track);
 }
 
-void iPodFileExporter::RaiseProgressErrorEvent(const Track &track, const std::string &message)
-{
-    if (ProgressErrorEvent)
-        ProgressErrorEvent(track, message);
-}
-
 void iPodFileExporter::DeleteEmptyFolders()
 {
     // Only what this run made, children before their parents; rmdir removes nothing but an

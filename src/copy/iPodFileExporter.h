@@ -42,7 +42,6 @@ class iPodFileExporter {
 public:
     using FilenameCollisionBehavior = ::FilenameCollisionBehavior;
     using ProgressEventHandler = std::function<void(const Track &)>;
-    using ProgressErrorEventHandler = std::function<void(const Track &, const std::string &)>;
     using CompletedEventHandler = std::function<void(const std::string &)>;
 
     // The longest name one folder entry may have on the file systems we write to (ext4, FAT32,
@@ -94,9 +93,8 @@ public:
     static std::string _GetExtension(const std::string &path);
     static std::string _GetFileNameWithoutExtension(const platform::FolderItem &file);
 
-    ProgressEventHandler ProgressEvent;           // once per track, before its copy
-    ProgressErrorEventHandler ProgressErrorEvent; // bindable; no step raises it
-    CompletedEventHandler Completed;              // once per run, with the summary line
+    ProgressEventHandler ProgressEvent; // once per track, before its copy
+    CompletedEventHandler Completed;    // once per run, with the summary line
     // Asked when the rule is Prompt and a target exists; without one such clashes are skipped.
     IFileCopyPrompt *FileCopyPrompt = nullptr;
     // Set by the page that made the destination for this run: only then may a destination that
@@ -123,7 +121,6 @@ private:
     void PerformTracksCopy(IITunesImporter *importer);
     void PerformPlaylistCopy(IITunesImporter *importer);
     void RaiseProgressEvent(const Track &track);
-    void RaiseProgressErrorEvent(const Track &track, const std::string &message);
     // What became of one track's copy: only a Copied file was written by this run.
     struct CopyOutcome {
         // NoFreeName: renaming found no free name; the loop reports it as its own failure.

@@ -156,7 +156,6 @@ void ExporterForm::DeviceGone(const std::any &value)
 void ExporterForm::Thread1_Run()
 {
     _exporter->ProgressEvent = [this](const Track &track) { Progress(track); };
-    _exporter->ProgressErrorEvent = [](const Track &, const std::string &) {};
     _exporter->Completed = [this](const std::string &summary) { Completed(summary); };
     _exporter->FileCopyPrompt = &m_prompt;
     if (_exporter->UnfinishedFilesFolder.isNull())
