@@ -19,8 +19,8 @@
 
 #include "platform/FolderItem.h"
 #include "platform/Result.h"
+#include "platform/StopFlag.h"
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -44,7 +44,7 @@ public:
         // Told on the copying thread after every block: bytes copied so far, total length.
         std::function<void(std::uint64_t copied, std::uint64_t total)> progress;
         // Checked before the copy and between blocks; when set the copy ends with Stopped.
-        const std::atomic<bool> *stop = nullptr;
+        platform::StopFlag stop = nullptr;
         // NeverReplace places the finished copy only under a free name (Exists otherwise).
         Replace replace = Replace::NeverReplace;
         // Device folders a run of copies keeps open between files (mounted volumes only);
