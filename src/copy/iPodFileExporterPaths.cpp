@@ -98,7 +98,7 @@ std::string safeNamePart(std::string stem, const std::string &extension, bool po
     if (whole.find_first_not_of('.') == std::string::npos)
         return whole.empty() ? "_" : std::string(whole.size(), '_');
     if (stem.empty())
-        stem = "_"; // the extension alone would be a hidden name
+        stem.assign(1, '_'); // the extension alone would be a hidden name
     else if (stem.front() == '.')
         stem.front() = '_';
     return cutAtCharacter(stem, iPodFileExporter::kLongestNameBytes - extension.size()) + extension;
