@@ -1,6 +1,7 @@
 #include "copy/iPodFileExporterResult.h"
 
 #include <algorithm>
+#include <string_view>
 
 void iPodFileExporterResult::OnTrackCopied(const Track &track, const platform::FolderItem &file)
 {
@@ -47,10 +48,17 @@ std::string iPodFileExporterResult::EndingText() const
         text = "The copy stopped because \u201C" + DisconnectedDevice + "\u201D was disconnected.";
     else if (RunEnding == Ending::Stopped)
         text = EndReason.empty() ? "The copy was stopped." : EndReason;
+    // Each sentence is appended in place: gcc 12 misreads `" " + std::string` chains here as
+    // overlapping copies (-Wrestrict).
+    const auto sentence = [&text](std::string_view part) {
+        if (!text.empty())
+            text += ' ';
+        text += part;
+    };
     if (RunEnding != Ending::Finished && NotReachedTrackCount > 0)
-        text += " " + files(NotReachedTrackCount) + (NotReachedTrackCount == 1 ? " was" : " were") + " not copied.";
+        sentence(files(NotReachedTrackCount) + (NotReachedTrackCount == 1 ? " was" : " were") + " not copied.");
     if (_nbrFilesSkipped > 0)
-        text += std::string(text.empty() ? "" : " ") + files(_nbrFilesSkipped) +
-                (_nbrFilesSkipped == 1 ? " was" : " were") + " skipped: a file of that name was already there.";
+        sentence(files(_nbrFilesSkipped) + (_nbrFilesSkipped == 1 ? " was" : " were") +
+                 " skipped: a file of that name was already there.");
     return text;
 }
