@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev ccache
+  build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev lld ccache
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   libpugixml-dev libplist-dev libzip-dev nettle-dev zlib1g-dev
   libimobiledevice-dev libusbmuxd-dev
@@ -13,9 +13,6 @@ packages=(
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libfftw3-dev ffmpeg
   libgtest-dev libgmock-dev libbenchmark-dev
   libgpod-dev
-  qt6-svg-dev
-  libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libfftw3-dev ffmpeg
-  dosfstools fusefat exfatprogs exfat-fuse fuse3
   python3 unzip openssl
   # Real removable volumes in the tests: exFAT on a loop device, FAT32 in user space.
   mount fuse3 exfatprogs exfat-fuse dosfstools fusefat

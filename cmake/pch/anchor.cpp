@@ -1,0 +1,1 @@
+int velistra_precompiled_headers_anchor;
