@@ -13,11 +13,11 @@
 //
 //   QT_QPA_PLATFORM=offscreen pages_bench [tracks]      default: 50000
 
-#include "core/gui/MainWindowHVX.h"
-#include "core/gui/MainWindowHVXToolbar.h"
 #include "device/DeviceDetection.h"
 #include "pages/winAdvancedOrBasic.h"
 #include "pages/winSelectIDevice.h"
+#include "window/MainWindowHVX.h"
+#include "window/MainWindowHVXToolbar.h"
 
 #include "support/ChildProcess.h"
 

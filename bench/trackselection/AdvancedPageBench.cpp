@@ -9,8 +9,6 @@
 #include "BenchDevice.h"
 
 #include "controls/TavoSourceList.h"
-#include "core/gui/MainWindowHVX.h"
-#include "core/gui/MainWindowHVXToolbar.h"
 #include "device/iPod.h"
 #include "devicedb/Playlist.h"
 #include "devicedb/PlaylistList.h"
@@ -19,6 +17,8 @@
 #include "pages/winAdvanced.h"
 #include "platform/FolderItem.h"
 #include "trackselection/TrackTableModel.h"
+#include "window/MainWindowHVX.h"
+#include "window/MainWindowHVXToolbar.h"
 
 #include <QAction>
 #include <QApplication>

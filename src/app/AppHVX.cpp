@@ -7,8 +7,6 @@
 #include "core/HVXPrefs.h"
 #include "core/LogSinks.h"
 #include "core/StackCleaner.h"
-#include "core/gui/MainWindowHVX.h"
-#include "core/gui/winLog.h"
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"
 #include "platform/ProgramLog.h"
@@ -22,6 +20,8 @@
 #include "service/gui/FeedbackWindowHVX.h"
 #include "service/gui/VendorHost.h"
 #include "service/logarchive/LogArchive.h"
+#include "window/MainWindowHVX.h"
+#include "window/winLog.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>

@@ -11,8 +11,8 @@
 // long as its library waits): that call ends the connection when it returns.
 // There is no write call at all: files open read-only.
 
-#include "mobiledevice/Backend.h"
-#include "mobiledevice/Status.h"
+#include "mobiledevice/backend/Backend.h"
+#include "mobiledevice/backend/Status.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,12 +5,12 @@
 #include "copy/iPodFileExporter.h"
 #include "copy/iTunesSDKImporter.h"
 #include "core/FileSize.h"
-#include "core/gui/MainWindowHVX.h"
 #include "device/iPod.h"
 #include "itunes/gui/iTunesProcessController.h"
 #include "pages/PageMessage.h"
 #include "pages/winSelectIDevice.h"
 #include "platform/SpecialFolders.h"
+#include "window/MainWindowHVX.h"
 
 #include <sys/statvfs.h>
 

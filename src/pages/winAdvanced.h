@@ -5,12 +5,12 @@
 // playlists that hold them. Every track starts checked; a track shown under two entries has one
 // mark. GUI thread only.
 
-#include "core/gui/HelperWindowHVX.h"
 #include "devicedb/PlaylistList.h"
 #include "devicedb/TrackList.h"
 #include "pages/PageSettings.h"
 #include "sourcelist/TavoSourceListItem.h"
 #include "trackselection/TrackCheckMap.h"
+#include "window/HelperWindowHVX.h"
 
 #include <memory>
 

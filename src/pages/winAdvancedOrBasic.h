@@ -2,8 +2,8 @@
 // Asks how to copy an opened device: Easy (everything, the easy page) or Advanced (the user
 // picks tracks). Holds the device object and hands the same object on. GUI thread only.
 
-#include "core/gui/HelperWindowHVX.h"
 #include "pages/PageSettings.h"
+#include "window/HelperWindowHVX.h"
 
 #include <memory>
 

@@ -2,10 +2,10 @@
 // The easy road: shows what the device holds, counted by kind, and copies everything into a new
 // folder in the Music folder or imports it into iTunes with one click. GUI thread only.
 
-#include "core/gui/HelperWindowHVX.h"
 #include "devicedb/PlaylistList.h"
 #include "devicedb/TrackList.h"
 #include "pages/PageSettings.h"
+#include "window/HelperWindowHVX.h"
 
 #include <array>
 #include <memory>

@@ -4,8 +4,8 @@
 // had; the toolbar offers "Close Program" and a visit to the company's web site. Reports the
 // event to the vendor service when made. GUI thread only.
 
-#include "core/gui/HelperWindowHVX.h"
 #include "pages/PageSettings.h"
+#include "window/HelperWindowHVX.h"
 
 #include <string>
 

@@ -9,11 +9,11 @@
 // serves every opening of the run, and the page holds only the device it last handed on, which it
 // lets go before the next opening reads another.
 
-#include "core/gui/HelperWindowHVX.h"
 #include "pages/PageSettings.h"
 #include "pages/iDeviceSourceList.h"
 #include "platform/Result.h"
 #include "platform/Ui.h"
+#include "window/HelperWindowHVX.h"
 
 #include <QPointer>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Device notifications as a backend delivers them on its own thread, for tests to wait on.
 
-#include "mobiledevice/Backend.h"
+#include "mobiledevice/backend/Backend.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -2,8 +2,6 @@
 // toolbar, the check column's header and the keyboard, sorting, and what a copy is handed.
 #include "controls/TavoSourceList.h"
 #include "copy/iPodFileExporter.h"
-#include "core/gui/MainWindowHVX.h"
-#include "core/gui/MainWindowHVXToolbar.h"
 #include "demoipod/DemoIpod.h"
 #include "device/iPod.h"
 #include "devicedb/DeviceDouble.h"
@@ -16,6 +14,8 @@
 #include "support/ModelIds.h"
 #include "support/TestFiles.h"
 #include "trackselection/TrackTableModel.h"
+#include "window/MainWindowHVX.h"
+#include "window/MainWindowHVXToolbar.h"
 
 #include <QAction>
 #include <QHeaderView>

@@ -10,8 +10,6 @@
 #include "copy/gui/FileCopyPrompt.h"
 #include "copy/iPodFileExporter.h"
 #include "core/LogToFileAndWindow.h"
-#include "core/gui/MainWindowHVX.h"
-#include "core/gui/MainWindowHVXToolbar.h"
 #include "device/DeviceDetection.h"
 #include "device/SimulatedHandhelds.h"
 #include "device/iPhoneConnectionListener.h"
@@ -22,6 +20,8 @@
 #include "service/logarchive/LogArchive.h"
 #include "support/ScratchVolume.h"
 #include "support/TestFiles.h"
+#include "window/MainWindowHVX.h"
+#include "window/MainWindowHVXToolbar.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,8 +2,6 @@
 // while the button says "Loading" gives the opening up at once and stops its worker inside the
 // database read; the next Next opens the device whole on the same worker, and the page lets the
 // device it no longer shows go before it reads the next.
-#include "core/gui/MainWindowHVX.h"
-#include "core/gui/MainWindowHVXToolbar.h"
 #include "device/DeviceDetection.h"
 #include "device/iPod.h"
 #include "devicedb/TrackList.h"
@@ -11,6 +9,8 @@
 #include "pages/winAdvancedOrBasic.h"
 #include "pages/winSelectIDevice.h"
 #include "support/TestFiles.h"
+#include "window/MainWindowHVX.h"
+#include "window/MainWindowHVXToolbar.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,8 +2,6 @@
 // handheld that refuses ValidatePair, as every device from version 11 on does, is opened and
 // meets the version gate (the incompatibility page, not "not paired"), and one whose session
 // does not start is listed with its reason.
-#include "core/gui/MainWindowHVX.h"
-#include "core/gui/MainWindowHVXToolbar.h"
 #include "demoipod/DemoIpod.h"
 #include "device/iPhoneConnectionListener.h"
 #include "mobiledevice/MobileDevice.h"
@@ -12,6 +10,8 @@
 #include "peers/HandheldPeer.h"
 #include "platform/Settings.h"
 #include "support/TestFiles.h"
+#include "window/MainWindowHVX.h"
+#include "window/MainWindowHVXToolbar.h"
 
 #include <QAction>
 #include <QCoreApplication>

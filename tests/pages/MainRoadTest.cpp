@@ -7,8 +7,6 @@
 #include "controls/StaticTextFlickerFree.h"
 #include "copy/gui/ExporterFinishedForm.h"
 #include "copy/gui/ExporterForm.h"
-#include "core/gui/MainWindowHVX.h"
-#include "core/gui/MainWindowHVXToolbar.h"
 #include "demoipod/DemoIpod.h"
 #include "device/DeviceDetection.h"
 #include "device/SimulatedHandhelds.h"
@@ -27,6 +25,8 @@
 #include "platform/Settings.h"
 #include "support/FileSizeLimit.h"
 #include "support/TestFiles.h"
+#include "window/MainWindowHVX.h"
+#include "window/MainWindowHVXToolbar.h"
 
 #include <QAction>
 #include <QApplication>

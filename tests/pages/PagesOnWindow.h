@@ -4,9 +4,9 @@
 // toolbar's items and buttons by name; keys typed into the window as the window system sends
 // them (so shortcuts and focus work as for the user); and a picture of what the window shows.
 
-#include "core/gui/MainWindowHVX.h"
-#include "core/gui/MainWindowHVXToolbar.h"
 #include "support/TestFiles.h"
+#include "window/MainWindowHVX.h"
+#include "window/MainWindowHVXToolbar.h"
 
 #include <QImage>
 #include <gtest/gtest.h>

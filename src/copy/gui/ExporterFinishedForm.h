@@ -5,8 +5,8 @@
 // destination in the desktop's file manager, or, where the desktop has no opener for folders,
 // says where it is. GUI thread only.
 
-#include "core/gui/HelperWindowHVX.h"
 #include "platform/FolderItem.h"
+#include "window/HelperWindowHVX.h"
 
 #include <memory>
 

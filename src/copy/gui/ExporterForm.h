@@ -6,9 +6,9 @@
 // calls, in the order it makes them.
 
 #include "copy/gui/FileCopyPrompt.h"
-#include "core/gui/HelperWindowHVX.h"
 #include "platform/FolderItem.h"
 #include "platform/Ui.h"
+#include "window/HelperWindowHVX.h"
 
 #include <any>
 #include <atomic>

@@ -6,8 +6,8 @@
 // main road, exactly once. Parked beneath the following pages for the rest of the run. GUI
 // thread only; the main window owns it once shown.
 
-#include "core/gui/HelperWindowHVX.h"
 #include "service/update/HalvestaAutomaticUpdate.h"
+#include "window/HelperWindowHVX.h"
 
 #include <QTimer>
 

@@ -6,8 +6,8 @@
 // update that failed or was stopped offers "Retry" and "Quit". GUI thread only; the main window
 // owns the page once shown.
 
-#include "core/gui/HelperWindowHVX.h"
 #include "service/update/UpdateDownload.h"
+#include "window/HelperWindowHVX.h"
 
 #include <QTimer>
 

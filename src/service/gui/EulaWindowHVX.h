@@ -4,7 +4,7 @@
 // ends the program without recording or sending anything. Parked beneath the following pages
 // for the rest of the run once agreed. GUI thread only; the main window owns it once shown.
 
-#include "core/gui/HelperWindowHVX.h"
+#include "window/HelperWindowHVX.h"
 
 class PushButtonCrossPlatform;
 class QPlainTextEdit;

@@ -5,7 +5,7 @@
 // road. Parked on the page stack beneath what follows. GUI thread only; the main window owns it
 // once shown.
 
-#include "core/gui/HelperWindowHVX.h"
+#include "window/HelperWindowHVX.h"
 
 #include <string>
 

@@ -6,7 +6,7 @@
 // a validation for devices before version 7, a session that starts) and never creates one: a
 // device the user has not trusted on this computer fails its connection with kNotPaired.
 
-#include "mobiledevice/Backend.h"
+#include "mobiledevice/backend/Backend.h"
 
 #include <filesystem>
 #include <memory>

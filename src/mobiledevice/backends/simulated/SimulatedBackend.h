@@ -16,7 +16,7 @@
 //   fileinfo.ini "/path = S_IFLNK" lines: the "st_ifmt" the service reports for an existing path.
 // Symbolic links inside afc/ are reported as links and never followed out of the tree.
 
-#include "mobiledevice/Backend.h"
+#include "mobiledevice/backend/Backend.h"
 
 #include <memory>
 #include <string>

@@ -8,8 +8,6 @@
 #include "copy/iPodFileExporter.h"
 #include "core/AppHelper.h"
 #include "core/HVXPrefs.h"
-#include "core/gui/HelperWindowHVX.h"
-#include "core/gui/MainWindowHVX.h"
 #include "mobiledevice/MobileDevice.h"
 #include "peers/HandheldPeer.h"
 #include "platform/Clock.h"
@@ -20,6 +18,8 @@
 #include "support/HostileFiles.h"
 #include "support/ScratchVolume.h"
 #include "support/TestFiles.h"
+#include "window/HelperWindowHVX.h"
+#include "window/MainWindowHVX.h"
 
 #include "Fixtures.h"
 

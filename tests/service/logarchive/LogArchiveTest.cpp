@@ -34,7 +34,8 @@ std::string run(const std::string &command, int *status = nullptr)
 
 std::string inspect(const fs::path &archive)
 {
-    return run("python3 '" VELISTRA_SOURCE_DIR "/tests/shell/read_zip.py' '" + archive.string() + "' 2>&1");
+    return run("python3 '" VELISTRA_SOURCE_DIR "/tests/service/logarchive/read_zip.py' '" + archive.string() +
+               "' 2>&1");
 }
 
 // 2011-05-03 14:02:08 local time: an even second, which the format's two-second stamps keep.

@@ -7,7 +7,7 @@
 // Threads: subscribe's callback runs on the backend's own thread. A DeviceLink or AfcLink is used
 // by one thread at a time; MobileDevice.cpp serialises the calls on one AFC connection.
 
-#include "mobiledevice/Status.h"
+#include "mobiledevice/backend/Status.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,9 +2,9 @@
 // Shared pieces of the vendor page tests: a host that records what the pages ask of the
 // application, openssl-made TLS certificates and Ed25519 signing keys.
 
-#include "core/gui/MainWindowHVX.h"
 #include "service/gui/VendorHost.h"
 #include "support/TestFiles.h"
+#include "window/MainWindowHVX.h"
 
 #include <gtest/gtest.h>
 

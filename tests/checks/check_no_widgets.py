@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Fails when a source file outside the GUI folders includes a Qt Widgets header.
 
-GUI folders: src/app, src/controls, src/pages and any folder named "gui" below src/.
+GUI folders: src/app, src/controls, src/pages, src/window and any folder named "gui" below src/.
 The Widgets headers are read from the installed QtWidgets include folder, so every
 class header (<QWidget>, <QtWidgets/QLabel>, <qpushbutton.h> ...) is caught.
 """
@@ -9,7 +9,7 @@ import pathlib
 import re
 import sys
 
-GUI_TOP = {"app", "controls", "pages"}
+GUI_TOP = {"app", "controls", "pages", "window"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]', re.M)
 
 

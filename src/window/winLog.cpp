@@ -1,4 +1,4 @@
-#include "core/gui/winLog.h"
+#include "window/winLog.h"
 
 #include "controls/AnchorLayout.h"
 #include "controls/PushButtonCrossPlatform.h"

@@ -1,4 +1,4 @@
-#include "core/gui/MainWindowHVXToolbar.h"
+#include "window/MainWindowHVXToolbar.h"
 
 MainWindowHVXToolbar::MainWindowHVXToolbar(QWidget *parent) : QToolBar(parent)
 {

@@ -1,5 +1,5 @@
 // The page stack's rules on fake pages and a fake window: no widgets, no screen.
-#include "core/gui/PageStack.h"
+#include "window/PageStack.h"
 
 #include "platform/Exceptions.h"
 

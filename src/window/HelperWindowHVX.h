@@ -6,7 +6,7 @@
 // become the window's toolbar items; clicks on them come back through ToolbarAction. GUI thread
 // only; once shown, the main window owns the page and frees it when it leaves the stack.
 
-#include "core/gui/PageStack.h"
+#include "window/PageStack.h"
 
 #include <QPointer>
 #include <QPushButton>

@@ -8,7 +8,6 @@
 
 #include "controls/PushButtonCrossPlatform.h"
 #include "core/HVXPrefs.h"
-#include "core/gui/MainWindowHVX.h"
 #include "peers/PeerProcess.h"
 #include "service/client/VendorSettings.h"
 #include "service/gui/CheckForUpdateHVX.h"
@@ -16,6 +15,7 @@
 #include "service/gui/UpdateAvailiableWindowHVX.h"
 #include "service/update/HalvestaAutomaticUpdate.h"
 #include "support/TestFiles.h"
+#include "window/MainWindowHVX.h"
 
 #include <QCoreApplication>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "core/gui/PageStack.h"
+#include "window/PageStack.h"
 
 #include "platform/Exceptions.h"
 

@@ -1,10 +1,10 @@
 // The main window over real widgets on the offscreen platform: toolbar hand-over, sizing,
 // clicks, freeing of popped pages, closing, maximise and restore, the keyboard.
 #include "controls/AnchorLayout.h"
-#include "core/gui/HelperWindowHVX.h"
-#include "core/gui/MainWindowHVX.h"
-#include "core/gui/MainWindowHVXToolbar.h"
 #include "platform/Ui.h"
+#include "window/HelperWindowHVX.h"
+#include "window/MainWindowHVX.h"
+#include "window/MainWindowHVXToolbar.h"
 
 #include <QAction>
 #include <QApplication>

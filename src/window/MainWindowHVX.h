@@ -4,7 +4,7 @@
 // for the run. Closing it asks the application to quit through the handler the application sets.
 // GUI thread only.
 
-#include "core/gui/PageStack.h"
+#include "window/PageStack.h"
 
 #include <QMainWindow>
 

@@ -5,13 +5,13 @@
 #include "service/VendorTestSupport.h"
 
 #include "controls/PushButtonCrossPlatform.h"
-#include "core/gui/MainWindowHVX.h"
 #include "peers/PeerProcess.h"
 #include "service/gui/DownloadUpdateWindowHVX.h"
 #include "service/gui/UpdateAvailiableWindowHVX.h"
 #include "service/update/UpdateDownload.h"
 #include "service/update/UpdateSignature.h"
 #include "support/TestFiles.h"
+#include "window/MainWindowHVX.h"
 
 #include <QCoreApplication>
 #include <QLabel>

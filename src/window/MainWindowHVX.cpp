@@ -1,11 +1,11 @@
-#include "core/gui/MainWindowHVX.h"
+#include "window/MainWindowHVX.h"
 
 #include "controls/AnchorLayout.h"
 #include "controls/FocusMark.h"
 #include "core/AppHelper.h"
-#include "core/gui/HelperWindowHVX.h"
-#include "core/gui/MainWindowHVXToolbar.h"
 #include "platform/Ui.h"
+#include "window/HelperWindowHVX.h"
+#include "window/MainWindowHVXToolbar.h"
 
 #include <QCloseEvent>
 #include <QFrame>

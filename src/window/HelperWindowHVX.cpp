@@ -1,7 +1,7 @@
-#include "core/gui/HelperWindowHVX.h"
+#include "window/HelperWindowHVX.h"
 
 #include "controls/AnchorLayout.h"
-#include "core/gui/MainWindowHVX.h"
+#include "window/MainWindowHVX.h"
 
 #include <QKeyEvent>
 #include <QToolBar>

@@ -7,7 +7,6 @@
 
 #include "controls/PushButtonCrossPlatform.h"
 #include "core/HVXPrefs.h"
-#include "core/gui/MainWindowHVX.h"
 #include "service/client/VendorSettings.h"
 #include "service/gui/AboutWindowHVX.h"
 #include "service/gui/CheckForUpdateHVX.h"
@@ -16,6 +15,7 @@
 #include "service/gui/UpdateAvailiableWindowHVX.h"
 #include "support/TestFiles.h"
 #include "support/TextsWhole.h"
+#include "window/MainWindowHVX.h"
 
 #include <QApplication>
 #include <QCoreApplication>
