@@ -2,6 +2,7 @@
 
 #include "core/PathHelper.h"
 #include "device/iPhone.h"
+#include "platform/HandheldPath.h"
 #include "platform/Text.h"
 
 #include <charconv>
@@ -56,7 +57,7 @@ platform::Result<std::unique_ptr<iPhoneFile>> iPhoneFile::Open(std::shared_ptr<i
     const auto connection = connectionOf(*phone, path, error);
     if (!connection)
         return error;
-    const auto devicePath = iPhone::DevicePath(path);
+    const auto devicePath = platform::handheldPath(path);
     if (!devicePath)
         return devicePath.error();
     md::AFCFileOwner file;
@@ -98,7 +99,7 @@ platform::Result<iPhoneFileInfo> iPhoneFile::GetFileInfo(iPhone &phone, const st
     iPhoneFileInfo info;
     info.Path = path;
     info.Name = core::PathHelper::GetFileName(path);
-    const auto devicePath = iPhone::DevicePath(path);
+    const auto devicePath = platform::handheldPath(path);
     if (!devicePath)
         return devicePath.error();
     Error error;

@@ -18,7 +18,7 @@ class iPhone;
 
 class iPhoneFile {
 public:
-    // Opens path for reading, asked as iPhone::DevicePath gives it (Refused when it has none).
+    // Opens path for reading, asked as platform::handheldPath gives it (Refused when it has none).
     // Fails when the device has no such file, the connection is gone, or handhelds are not
     // available.
     static platform::Result<std::unique_ptr<iPhoneFile>> Open(std::shared_ptr<iPhone> phone, const std::string &path);
@@ -38,7 +38,7 @@ public:
     void Close();
 
     // The file information of any device path, asked under the same path an open would use
-    // (iPhone::DevicePath; Refused when it has none); Path and Name keep the path as given. A path
+    // (platform::handheldPath; Refused when it has none); Path and Name keep the path as given. A path
     // the service does not know fails with Error::Code::NotFound; any other failure with another
     // code.
     static platform::Result<iPhoneFileInfo> GetFileInfo(iPhone &phone, const std::string &path);

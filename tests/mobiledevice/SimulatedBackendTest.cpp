@@ -122,7 +122,8 @@ TEST_F(SimulatedRoot, ClosedConnectionFailsItsFiles)
     EXPECT_EQ(AFCConnectionClose(*afc), kSuccess);
 }
 
-// The tree is the device's whole world: ".." stops at its root and links are not followed.
+// The tree is the device's whole world: a path is checked as the handheld layer checks it (a ".."
+// part or a NUL reaches nothing, even where it would stay inside) and links are not followed.
 TEST_F(SimulatedRoot, StaysInsideTheTree)
 {
     const fs::path device = plug("DEV1");
@@ -131,6 +132,15 @@ TEST_F(SimulatedRoot, StaysInsideTheTree)
     const auto afc = open("DEV1");
     FileInfoDictionary info;
     EXPECT_EQ(AFCFileInfoOpen(*afc, "/../../secret", info), kObjectNotFound);
+    ASSERT_EQ(AFCFileInfoOpen(*afc, "//Music/./a.mp3", info), kSuccess);
+    for (const std::string &refused : {std::string("/Music/../Music/a.mp3"), std::string("/Music/a.mp3\0.txt", 17)}) {
+        SCOPED_TRACE(refused);
+        EXPECT_EQ(AFCFileInfoOpen(*afc, refused, info), kObjectNotFound);
+        AFCFileOwner file;
+        EXPECT_EQ(AFCFileRefOpen(afc, refused, file), kObjectNotFound);
+    }
+    AFCDirectoryOwner folder;
+    EXPECT_EQ(AFCDirectoryOpen(*afc, "/Music/../Music", folder), kObjectNotFound);
     ASSERT_EQ(AFCFileInfoOpen(*afc, "/link", info), kSuccess);
     EXPECT_EQ(info["st_ifmt"], "S_IFLNK");
     AFCFileOwner file;

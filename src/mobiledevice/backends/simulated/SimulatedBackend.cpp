@@ -1,6 +1,7 @@
 #include "mobiledevice/backends/simulated/SimulatedBackend.h"
 
 #include "platform/ColonPath.h"
+#include "platform/HandheldPath.h"
 #include "platform/Owners.h"
 #include "platform/Text.h"
 
@@ -108,27 +109,15 @@ private:
     std::map<std::string, long long> m_calls;
 };
 
-// A device path as the pieces below afc/: empty and "." pieces dropped, ".." never above the root.
-std::vector<std::string> pieces(const std::string &path)
+// Opens the folder that holds the last part of a device path, refusing links on the way; leaf is
+// the last part ("." for the root itself). A path the handheld layer would refuse (a ".." part, a
+// NUL) reaches nothing, as it never reaches a real device.
+platform::UniqueFd openParent(const fs::path &tree, const std::string &path, std::string &leaf)
 {
-    std::vector<std::string> out;
-    for (const std::string &piece : text::split(path, "/")) {
-        if (piece.empty() || piece == ".")
-            continue;
-        if (piece == "..") {
-            if (!out.empty())
-                out.pop_back();
-            continue;
-        }
-        out.push_back(piece);
-    }
-    return out;
-}
-
-// Opens the folder that holds the last piece, refusing links on the way; leaf is the last piece
-// ("." for the root itself).
-platform::UniqueFd openParent(const fs::path &tree, const std::vector<std::string> &parts, std::string &leaf)
-{
+    const auto checked = platform::handheldPathParts(path);
+    if (!checked)
+        return platform::UniqueFd();
+    const std::vector<std::string> &parts = checked.value();
     platform::UniqueFd folder(::open(tree.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder.valid())
         return folder;
@@ -154,7 +143,7 @@ public:
         if (const Status fault = m_faults->check("AFCFileInfoOpen"))
             return fault;
         std::string leaf;
-        const platform::UniqueFd parent = openParent(m_tree, pieces(path), leaf);
+        const platform::UniqueFd parent = openParent(m_tree, path, leaf);
         struct stat st {};
         if (!parent.valid() || ::fstatat(parent.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             return kObjectNotFound;
@@ -181,7 +170,7 @@ public:
         if (const Status fault = m_faults->check("AFCDirectoryOpen"))
             return fault;
         std::string leaf;
-        const platform::UniqueFd parent = openParent(m_tree, pieces(path), leaf);
+        const platform::UniqueFd parent = openParent(m_tree, path, leaf);
         if (!parent.valid())
             return kObjectNotFound;
         platform::UniqueFd fd(::openat(parent.get(), leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -200,7 +189,7 @@ public:
         if (const Status fault = m_faults->check("AFCFileRefOpen"))
             return fault;
         std::string leaf;
-        const platform::UniqueFd parent = openParent(m_tree, pieces(path), leaf);
+        const platform::UniqueFd parent = openParent(m_tree, path, leaf);
         if (!parent.valid())
             return kObjectNotFound;
         platform::UniqueFd file(::openat(parent.get(), leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
