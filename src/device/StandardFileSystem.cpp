@@ -1,6 +1,7 @@
 #include "device/StandardFileSystem.h"
 
 #include "device/SysInfoDeviceInfo.h"
+#include "devicefs/CopyIntoPlace.h"
 #include "platform/Exceptions.h"
 #include "platform/VolumeMonitor.h"
 
@@ -8,7 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -16,104 +16,34 @@ using platform::FolderItem;
 
 namespace {
 
-platform::Error systemError(const std::string &what, const FolderItem &item, int err)
-{
-    return platform::makeError(platform::Error::Code::Io, what + ": " + std::strerror(err), item.path().string());
-}
-
-platform::Error writeError(const std::string &what, const FolderItem &item, int err)
-{
-    return platform::makeError(platform::writeErrorCode(err), what + ": " + std::strerror(err), item.path().string());
-}
-
-platform::Error tooLong(std::uint64_t length, std::uint64_t longest, const FolderItem &from)
-{
-    return platform::makeError(platform::Error::Code::Refused,
-                               "the file is longer (" + std::to_string(length) + " bytes) than the " +
-                                   std::to_string(longest) + " bytes it may have",
-                               from.absolutePath());
-}
-
-platform::Error stopError(const std::string &devicePath)
-{
-    return platform::makeError(platform::Error::Code::Stopped, "the copy was stopped", devicePath);
-}
-
-// Moves a file in blocks of StandardFileSystem::kBlockSize, each block whole unless it is the
-// last. The kernel copies the bytes itself (copy_file_range) where the two file systems allow
-// it, which spares two copies through our memory; where they do not, or where the kernel stops
-// short of the length the file had when opened (some kernels answer 0 between file systems),
-// the rest goes through one buffer with read and write.
-class BlockCopier {
+// A file of the volume, read through the descriptor the resolver opened and nothing else.
+class DescriptorSource : public ByteSource {
 public:
-    BlockCopier(int source, int target, std::uint64_t length) : m_source(source), m_target(target), m_length(length) {}
-
-    // Bytes of the next block, 0 at the end or on failure.
-    std::size_t next()
+    DescriptorSource(platform::UniqueFd fd, std::uint64_t length, std::string path)
+        : m_fd(std::move(fd)), m_length(length), m_path(std::move(path))
     {
-        std::size_t filled = 0;
-        while (filled < StandardFileSystem::kBlockSize && !failed() && !m_ended) {
-            const std::size_t want = StandardFileSystem::kBlockSize - filled;
-            const ssize_t n = m_kernel ? kernelCopy(want) : bufferedCopy(want);
-            if (n < 0)
-                continue; // switched to the buffer, or failed
-            if (n == 0) {
-                m_ended = true;
-                break;
-            }
-            filled += static_cast<std::size_t>(n);
-            m_done += static_cast<std::uint64_t>(n);
-        }
-        return failed() ? 0 : filled;
     }
-    bool failed() const { return m_error != 0; }
-    bool readFailed() const { return m_readFailed; }
-    int error() const { return m_error; }
+
+    platform::Result<std::uint64_t> length() override { return m_length; }
+    platform::Result<std::size_t> read(std::byte *buffer, std::size_t size) override
+    {
+        for (;;) {
+            const ssize_t n = ::read(m_fd.get(), buffer, size);
+            if (n >= 0)
+                return static_cast<std::size_t>(n);
+            if (errno != EINTR)
+                return platform::makeError(platform::Error::Code::Io,
+                                           std::string("cannot read: ") + std::strerror(errno), m_path);
+        }
+    }
+    std::size_t blockSize() const override { return StandardFileSystem::kBlockSize; }
+    int descriptor() const override { return m_fd.get(); }
+    std::string where() const override { return m_path; }
 
 private:
-    ssize_t kernelCopy(std::size_t want)
-    {
-        const ssize_t n = ::copy_file_range(m_source, nullptr, m_target, nullptr, want, 0);
-        if (n > 0 || (n == 0 && m_done >= m_length))
-            return n;
-        if (n < 0 && errno == EINTR)
-            return -1;
-        if (n < 0 && errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EBADF &&
-            errno != EPERM) {
-            m_error = errno; // a real failure (EIO, ENOSPC, EFBIG …); which side is unknown
-            return -1;
-        }
-        m_kernel = false;
-        return -1;
-    }
-
-    ssize_t bufferedCopy(std::size_t want)
-    {
-        if (!m_buffer)
-            m_buffer = std::make_unique<std::uint8_t[]>(StandardFileSystem::kBlockSize);
-        const ssize_t n = ::read(m_source, m_buffer.get(), want);
-        if (n < 0) {
-            if (errno != EINTR) {
-                m_error = errno;
-                m_readFailed = true;
-            }
-            return -1;
-        }
-        if (n > 0 && !platform::writeAll(m_target, m_buffer.get(), static_cast<std::size_t>(n))) {
-            m_error = errno ? errno : EIO;
-            return -1;
-        }
-        return n;
-    }
-
-    int m_source, m_target;
+    platform::UniqueFd m_fd;
     std::uint64_t m_length;
-    std::uint64_t m_done = 0;
-    bool m_kernel = true;
-    bool m_ended = false;
-    std::unique_ptr<std::uint8_t[]> m_buffer;
-    int m_error = 0;
-    bool m_readFailed = false;
+    std::string m_path;
 };
 
 } // namespace
@@ -152,9 +82,8 @@ platform::Result<void> StandardFileSystem::CopyFileFromDevice(const std::string 
                                                               const FolderItem &destination,
                                                               const CopyControl &control) const
 {
-    const auto stopped = [&] { return control.stop && control.stop->load(); };
-    if (stopped())
-        return stopError(devicePath);
+    if (platform::stopRequested(control.stop))
+        return platform::makeError(platform::Error::Code::Stopped, "the copy was stopped", devicePath);
     auto where = resolve(devicePath, control.folders);
     if (!where)
         return where.error();
@@ -162,48 +91,10 @@ platform::Result<void> StandardFileSystem::CopyFileFromDevice(const std::string 
     auto opened = platform::openResolvedForReading(where.value(), &total);
     if (!opened)
         return opened.error();
-    const platform::UniqueFd source = std::move(opened).value();
-    const FolderItem from(where.value().path);
-    if (total > control.longest)
-        return tooLong(total, control.longest, from);
     if (total > kBlockSize)
-        ::posix_fadvise(source.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-
-    platform::TemporaryFileBeside temp(destination, platform::TemporaryFileBeside::Naming::Unnamed,
-                                       platform::TemporaryFileBeside::Access::Shared, control.unfinished);
-    if (!temp.valid())
-        return temp.openError();
-
-    std::uint64_t copied = 0;
-    BlockCopier copier(source.get(), temp.fd(), total);
-    for (;;) {
-        if (stopped())
-            return stopError(devicePath);
-        const std::size_t n = copier.next();
-        if (copier.failed())
-            return copier.readFailed() ? systemError("cannot read", from, copier.error())
-                                       : writeError("cannot copy into", temp.item(), copier.error());
-        if (n == 0)
-            break;
-        copied += n;
-        // A file that keeps growing while it is read (a device that keeps sending) ends
-        // here, one block past its limit at most.
-        if (copied > control.longest)
-            return tooLong(copied, control.longest, from);
-        if (control.progress)
-            control.progress(copied, total);
-    }
-    // A file that ended before the length it had when opened was cut short under us (a device
-    // going away, another program truncating it); placing it would pass a partial file off as
-    // the track.
-    if (copied < total)
-        return platform::makeError(platform::Error::Code::Io,
-                                   "the file ended after " + std::to_string(copied) + " of " + std::to_string(total) +
-                                       " bytes",
-                                   from.absolutePath());
-    if (stopped())
-        return stopError(devicePath);
-    return temp.commit(control.replace == CopyControl::Replace::Replace);
+        ::posix_fadvise(opened.value().get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    DescriptorSource source(std::move(opened).value(), total, FolderItem(where.value().path).absolutePath());
+    return copyIntoPlace(source, destination, control);
 }
 
 std::unique_ptr<StandardFileSystem> StandardFileSystem::GetDeviceByDrive(const FolderItem &volume) const

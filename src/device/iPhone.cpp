@@ -5,13 +5,14 @@
 #include "device/iPhoneFileInfo.h"
 #include "device/iPhoneFileSystem.h"
 #include "device/iPod.h"
+#include "devicefs/CopyIntoPlace.h"
 #include "platform/Text.h"
 
 #include <QLoggingCategory>
 
-#include <cerrno>
+#include <algorithm>
 #include <chrono>
-#include <cstring>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -26,10 +27,33 @@ namespace {
 // The pause before each of the later device values, as the device wants its reads spaced.
 constexpr auto kValuePause = std::chrono::milliseconds(100);
 
-bool stopped(const iPhone::StopRequested &stop)
-{
-    return stop && stop();
-}
+// A handheld's file as the copy loop reads it, one AFC read per call.
+class AfcFileSource : public ByteSource {
+public:
+    AfcFileSource(iPhoneFile &file, std::string path) : m_file(file), m_path(std::move(path)) {}
+
+    platform::Result<std::uint64_t> length() override
+    {
+        auto length = m_file.Length();
+        if (!length)
+            return length.error();
+        return static_cast<std::uint64_t>(length.value());
+    }
+    platform::Result<std::size_t> read(std::byte *buffer, std::size_t size) override
+    {
+        static_assert(iPhone::kCopyBlockSize <= std::numeric_limits<std::int32_t>::max());
+        auto read = m_file.Read(buffer, static_cast<std::int32_t>(std::min(size, iPhone::kCopyBlockSize)));
+        if (!read)
+            return read.error();
+        return static_cast<std::size_t>(read.value());
+    }
+    std::size_t blockSize() const override { return iPhone::kCopyBlockSize; }
+    std::string where() const override { return m_path; }
+
+private:
+    iPhoneFile &m_file;
+    std::string m_path;
+};
 
 Error stepFailed(const std::string &step, md::Status status, const std::string &device)
 {
@@ -49,7 +73,7 @@ iPhone::~iPhone()
     CloseConnection();
 }
 
-platform::Result<void> iPhone::ConnectToDevice(const StopRequested &stop)
+platform::Result<void> iPhone::ConnectToDevice(platform::StopFlag stop)
 {
     _isConnecting = true;
     _connectionProblem.clear();
@@ -67,7 +91,7 @@ platform::Result<void> iPhone::ConnectToDevice(const StopRequested &stop)
     return result;
 }
 
-platform::Result<void> iPhone::connectSteps(const StopRequested &stop)
+platform::Result<void> iPhone::connectSteps(platform::StopFlag stop)
 {
     // One connection per device object: a second run starts from a closed connection.
     CloseConnection();
@@ -140,7 +164,7 @@ platform::Result<void> iPhone::connectSteps(const StopRequested &stop)
         {"ProductVersion", &_productVersion}, {"SerialNumber", &_serialNumber}, {"DeviceName", &_deviceName}};
     for (const auto &[key, value] : later) {
         std::this_thread::sleep_for(kValuePause);
-        if (stopped(stop))
+        if (platform::stopRequested(stop))
             return makeError(Error::Code::Stopped, "connection stopped", _deviceHandle);
         md::AMDeviceCopyValue(*device, key, *value);
     }
@@ -207,21 +231,6 @@ std::string iPhone::FullPath(const std::string &dir, const std::string &path)
     return std::string("/").append(text::join(taken, "/"));
 }
 
-platform::Result<std::string> iPhone::DevicePath(const std::string &path)
-{
-    if (path.find('\0') != std::string::npos)
-        return makeError(Error::Code::Refused, "a device path holds a NUL", path.substr(0, path.find('\0')));
-    std::vector<std::string> taken;
-    for (const std::string &piece : text::split(path, "/")) {
-        if (piece.empty() || piece == ".")
-            continue;
-        if (piece == "..")
-            return makeError(Error::Code::Refused, "a device path leads upwards", path);
-        taken.push_back(piece);
-    }
-    return std::string("/").append(text::join(taken, "/"));
-}
-
 platform::Result<iPhoneFileInfo> iPhone::GetFileInfo(const std::string &path)
 {
     return iPhoneFile::GetFileInfo(*this, path);
@@ -244,59 +253,15 @@ bool iPhone::IsDirectory(const std::string &path)
 }
 
 platform::Result<void> iPhone::CopyFileFromDevice(const std::string &path, const platform::FolderItem &destination,
-                                                  const FileCopyProgressDelegate &progress, const StopRequested &stop,
-                                                  bool replace, std::uint64_t longest,
-                                                  platform::UnfinishedFiles *unfinished)
+                                                  const DeviceFileSystem::CopyControl &control)
 {
+    if (platform::stopRequested(control.stop))
+        return makeError(Error::Code::Stopped, "the copy was stopped", path);
     auto opened = iPhoneFile::Open(shared_from_this(), path);
     if (!opened)
         return opened.error();
-    iPhoneFile &file = *opened.value();
-    auto length = file.Length();
-    if (!length)
-        return length.error();
-    const auto total = static_cast<std::uint64_t>(length.value());
-    if (total > longest)
-        return makeError(Error::Code::Refused,
-                         "the device says the file has " + std::to_string(total) + " bytes, more than the " +
-                             std::to_string(longest) + " it may have",
-                         path);
-
-    platform::TemporaryFileBeside temp(destination, platform::TemporaryFileBeside::Naming::Unnamed,
-                                       platform::TemporaryFileBeside::Access::Shared, unfinished);
-    if (!temp.valid())
-        return temp.openError();
-    std::vector<std::byte> buffer(kCopyBlockSize);
-    std::uint64_t copied = 0;
-    for (;;) {
-        if (stopped(stop))
-            return makeError(Error::Code::Stopped, "copy stopped", path);
-        auto read = file.Read(buffer.data(), static_cast<std::int32_t>(buffer.size()));
-        if (!read)
-            return read.error();
-        if (read.value() < 1)
-            break;
-        const auto count = static_cast<std::size_t>(read.value());
-        if (!platform::writeAll(temp.fd(), reinterpret_cast<const std::uint8_t *>(buffer.data()), count)) {
-            const int err = errno ? errno : EIO;
-            return makeError(platform::writeErrorCode(err), std::string("cannot write the copy: ") + std::strerror(err),
-                             temp.item().absolutePath());
-        }
-        copied += count;
-        if (copied > total)
-            break;
-        if (progress)
-            progress(copied, total);
-    }
-    file.Close();
-    if (stopped(stop))
-        return makeError(Error::Code::Stopped, "copy stopped", path);
-    // The read that says "end of file" cannot be told from a connection cut between two
-    // replies, so the length the device reported decides whether the copy is whole.
-    if (copied != total)
-        return makeError(Error::Code::Io,
-                         "the device gave " + std::to_string(copied) + " of " + std::to_string(total) + " bytes", path);
-    return temp.commit(replace);
+    AfcFileSource source(*opened.value(), path);
+    return copyIntoPlace(source, destination, control);
 }
 
 platform::Result<std::shared_ptr<iPod>> iPhone::ConvertToiPod()

@@ -1,8 +1,9 @@
 #pragma once
 // One iPhone or iPod touch: its device id (UDID), the connection sequence (connect, pairing check,
 // pairing validation, session, device values, AFC service), the values it read, and read-only
-// file access over its AFC connection: path normalising, file information, and the copy of a
-// device file to the computer. ConvertToiPod turns it into the device object.
+// file access over its AFC connection: file information, and the copy of a device file to the
+// computer (through the one copy loop, copyIntoPlace). ConvertToiPod turns it into the device
+// object.
 //
 // Threads: ConnectToDevice runs on a worker before the object is handed to the GUI thread; after
 // that the values are read-only and any thread may read them. The connection may be used by the
@@ -10,6 +11,7 @@
 // then fail, nothing crashes. Shared by the detection's list, the pages and the file systems and
 // streams made for it.
 
+#include "devicefs/DeviceFileSystem.h"
 #include "mobiledevice/MobileDevice.h"
 #include "platform/FolderItem.h"
 #include "platform/Result.h"
@@ -17,17 +19,12 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
-#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
 
 class iPod;
 class iPhoneFileInfo;
-namespace platform {
-class UnfinishedFiles;
-}
 
 class iPhone : public std::enable_shared_from_this<iPhone> {
 public:
@@ -35,11 +32,6 @@ public:
         Standard = 0, // the service "com.apple.afc"
         Extended = 1, // "com.apple.afc2" first, then "com.apple.afc"
     };
-    // Told after every block a copy writes: bytes copied so far, then the file's size.
-    using FileCopyProgressDelegate = std::function<void(std::uint64_t copied, std::uint64_t total)>;
-    // Asked between blocks and pauses; true ends the job with Error::Code::Stopped.
-    using StopRequested = std::function<bool()>;
-
     static constexpr std::size_t kCopyBlockSize = 524288; // 512 KiB per device read, one buffer per file
 
     iPhone(std::string deviceHandle, FileSystemAccess access);
@@ -50,8 +42,9 @@ public:
     // The connection sequence. Fails at the first step that fails; a device that is not paired
     // with this computer fails with Error::Code::Refused and a message for the user, and its
     // pairing is never created here; one whose session does not start fails with a message too.
-    // Leaves IsConnecting true on failure.
-    platform::Result<void> ConnectToDevice(const StopRequested &stop = {});
+    // Leaves IsConnecting true on failure. stop is checked between the paused value reads; when
+    // set the sequence ends with Error::Code::Stopped.
+    platform::Result<void> ConnectToDevice(platform::StopFlag stop = nullptr);
     // Closes the AFC connection (open files die with it). A second call does nothing.
     void CloseConnection();
 
@@ -75,13 +68,9 @@ public:
     std::shared_ptr<mobiledevice::AFCConnection> AFCHandle() const;
 
     // The normalised absolute device path: empty and "." parts dropped, ".." applied (never above
-    // the root), relative paths taken below dir.
+    // the root), relative paths taken below dir. Calls that reach the device do not use it: they
+    // ask under platform::handheldPath, which refuses a ".." part instead of applying it.
     static std::string FullPath(const std::string &dir, const std::string &path);
-    // The one form in which a path goes to the device, for every call (open, file information,
-    // listing): absolute, empty and "." parts dropped. Paths come from the device's database, so
-    // a ".." part or a NUL (which would end the path early on its way down) is Refused, never
-    // resolved.
-    static platform::Result<std::string> DevicePath(const std::string &path);
 
     // As iPhoneFile::GetFileInfo: NotFound for a path the device does not know.
     platform::Result<iPhoneFileInfo> GetFileInfo(const std::string &path);
@@ -89,16 +78,13 @@ public:
     platform::Result<bool> ItemExists(const std::string &path);
     bool IsDirectory(const std::string &path);
 
-    // Copies one device file into destination through a temporary file beside it, which is
-    // renamed into place only when every byte of the file's reported size has arrived, and only
-    // over an existing file when replace is true. A failed, short or stopped copy leaves no file.
-    // A file whose reported size is above longest is Refused before anything is read; no more
-    // than its reported size is ever taken.
+    // Copies one device file into destination by copyIntoPlace, in blocks of kCopyBlockSize: the
+    // copy takes the name only when exactly the size the device reported for the file has
+    // arrived (by control.replace), and a failed, short or stopped copy leaves no file. A file
+    // whose reported size is above control.longest is Refused before anything is read.
+    // control.folders is for mounted volumes and is not used.
     platform::Result<void> CopyFileFromDevice(const std::string &path, const platform::FolderItem &destination,
-                                              const FileCopyProgressDelegate &progress = {},
-                                              const StopRequested &stop = {}, bool replace = false,
-                                              std::uint64_t longest = std::numeric_limits<std::uint64_t>::max(),
-                                              platform::UnfinishedFiles *unfinished = nullptr);
+                                              const DeviceFileSystem::CopyControl &control = {});
 
     // The device object over an iPhoneFileSystem; the database is copied into applicationData's
     // "Devices" folder (by default the program's per-version data folder) and parsed there.
@@ -108,7 +94,7 @@ public:
                                                           platform::StopFlag stop = nullptr);
 
 private:
-    platform::Result<void> connectSteps(const StopRequested &stop);
+    platform::Result<void> connectSteps(platform::StopFlag stop);
     void setConnection(std::shared_ptr<mobiledevice::AFCConnection> connection);
 
     const std::string _directory = "/";

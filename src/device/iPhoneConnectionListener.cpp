@@ -79,7 +79,7 @@ void arrived(const std::string &deviceId)
     arrival.phone = std::make_shared<iPhone>(deviceId, s.access);
     arrival.worker = std::make_unique<ui::Worker>();
     arrival.worker->start([phone = arrival.phone, number = arrival.number](ui::Worker &worker) {
-        const bool connected = phone->ConnectToDevice([&worker] { return worker.stopRequested(); }).ok();
+        const bool connected = phone->ConnectToDevice(worker.stopFlag()).ok();
         ui::post([number, connected] { finishArrival(number, connected); });
     });
 }

@@ -18,12 +18,7 @@ platform::Result<void> iPhoneFileSystem::CopyFileFromDevice(const std::string &d
                                                             const platform::FolderItem &destination,
                                                             const CopyControl &control) const
 {
-    iPhone::StopRequested stop;
-    if (control.stop)
-        stop = [flag = control.stop] { return flag->load(); };
-    return _phone->CopyFileFromDevice(devicePath, destination, control.progress, stop,
-                                      control.replace == CopyControl::Replace::Replace, control.longest,
-                                      control.unfinished);
+    return _phone->CopyFileFromDevice(devicePath, destination, control);
 }
 
 platform::Result<bool> iPhoneFileSystem::FileExists(const std::string &path) const

@@ -11,7 +11,8 @@
 // Error codes, for every implementation:
 //   NotFound — the file, a folder on the way, or the device itself is not there;
 //   Refused  — an unsafe device path (empty part, "..", a link on the way) or not a regular file;
-//   Io       — the device or the destination refused a read or write;
+//   Io       — the device or the destination refused a read or write, or the file ended before
+//              (or ran past) the length it had when the copy began;
 //   Refused  — also: the file is (or grows while read) longer than CopyControl::longest;
 //   Stopped  — CopyControl::stop was set (checked before the copy and between blocks);
 //   Exists   — the destination name is taken and the rule is NeverReplace;
@@ -64,9 +65,10 @@ public:
     bool ParseDbFilesLocally() const { return _parseDBFilesLocally; }
     void ParseDBFilesLocally(bool value) { _parseDBFilesLocally = value; }
 
-    // Copies the whole device file to destination. The bytes go into a temporary file beside
-    // destination, which takes the name only once complete (by control.replace); a failed or
-    // stopped copy leaves no file behind and destination as it was.
+    // Copies the whole device file to destination through the one copy loop (copyIntoPlace). The
+    // bytes go into a temporary file beside destination, which takes the name only once complete
+    // (by control.replace); a failed or stopped copy leaves no file behind and destination as it
+    // was.
     virtual platform::Result<void> CopyFileFromDevice(const std::string &devicePath,
                                                       const platform::FolderItem &destination,
                                                       const CopyControl &control) const = 0;

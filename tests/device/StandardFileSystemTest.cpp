@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -190,6 +191,31 @@ TEST(StandardFileSystem, FolderSwappedForALinkCannotRedirectTheRead)
     ASSERT_TRUE(pod.fs.CopyFileFromDevice(path, FolderItem(pod.out / "during.mp3"), control));
     EXPECT_TRUE(swapped);
     EXPECT_EQ(support::readFile(pod.out / "during.mp3"), bytes);
+}
+
+// A file that grows while it is read (another program writing it, a device that keeps sending)
+// is not passed off as the track: the copy is of the length the file had when it was opened, as
+// a handheld's is, and the user's file under the name stays.
+TEST(StandardFileSystem, AFileThatGrowsWhileReadIsNotPlaced)
+{
+    MountedPod pod;
+    pod.track("ABCD.mp3", 2 * StandardFileSystem::kBlockSize);
+    support::writeFile(pod.out / "kept.mp3", "the user's own file");
+    DeviceFileSystem::CopyControl control;
+    control.replace = DeviceFileSystem::CopyControl::Replace::Replace;
+    bool grown = false;
+    control.progress = [&](std::uint64_t, std::uint64_t) {
+        if (!std::exchange(grown, true)) {
+            std::ofstream more(pod.root / "iPod_Control" / "Music" / "F00" / "ABCD.mp3", std::ios::app);
+            more << std::string(1000, 'm');
+        }
+    };
+    auto copied =
+        pod.fs.CopyFileFromDevice("MYPOD:iPod_Control:Music:F00:ABCD.mp3", FolderItem(pod.out / "kept.mp3"), control);
+    ASSERT_FALSE(copied);
+    EXPECT_EQ(copied.error().code, platform::Error::Code::Io) << copied.error().describe();
+    EXPECT_EQ(support::readFile(pod.out / "kept.mp3"), "the user's own file");
+    EXPECT_EQ(pod.entriesInOut(), 1u);
 }
 
 TEST(StandardFileSystem, MissingFolderIsAnErrorWhileAMissingFileIsFalse)

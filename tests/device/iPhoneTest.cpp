@@ -158,7 +158,8 @@ TEST_F(PhoneFixture, CopyReportsProgressPerBlock)
     support::TempDir out;
 
     std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
-    const auto record = [&](std::uint64_t copied, std::uint64_t total) { calls.emplace_back(copied, total); };
+    DeviceFileSystem::CopyControl record;
+    record.progress = [&](std::uint64_t copied, std::uint64_t total) { calls.emplace_back(copied, total); };
     ASSERT_TRUE(phone->CopyFileFromDevice("/empty.bin", platform::FolderItem(out / "empty.bin"), record).ok());
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(fs::file_size(out / "empty.bin"), 0u);
@@ -169,7 +170,9 @@ TEST_F(PhoneFixture, CopyReportsProgressPerBlock)
     EXPECT_EQ(support::readFile(out / "big.bin"), big);
     // A second copy never replaces the first unless told to.
     EXPECT_FALSE(phone->CopyFileFromDevice("/big.bin", platform::FolderItem(out / "big.bin")).ok());
-    EXPECT_TRUE(phone->CopyFileFromDevice("/big.bin", platform::FolderItem(out / "big.bin"), {}, {}, true).ok());
+    DeviceFileSystem::CopyControl replace;
+    replace.replace = DeviceFileSystem::CopyControl::Replace::Replace;
+    EXPECT_TRUE(phone->CopyFileFromDevice("/big.bin", platform::FolderItem(out / "big.bin"), replace).ok());
 }
 
 // A read that fails part-way, a missing file and a closed connection are errors, and leave no
@@ -187,6 +190,23 @@ TEST_F(PhoneFixture, FailedCopyLeavesNoFile)
     EXPECT_FALSE(copy("/missing.bin").ok());
     phone->CloseConnection();
     EXPECT_FALSE(copy("/big.bin").ok());
+    EXPECT_EQ(entries(out.path()), 0u);
+}
+
+// A copy asked to stop before it begins ends with Stopped without asking the device anything, as
+// a mounted iPod's does: a device that has stopped answering cannot hold it.
+TEST_F(PhoneFixture, ACopyStoppedBeforeItBeginsAsksTheDeviceNothing)
+{
+    handhelds.plugDemo("DEV1", {}, "AFCFileRefOpen = 1002\nAFCFileInfoOpen = 1002\n");
+    const auto phone = connect("DEV1");
+    support::TempDir out;
+    std::atomic<bool> stop{true};
+    DeviceFileSystem::CopyControl control;
+    control.stop = &stop;
+    const auto copied =
+        phone->CopyFileFromDevice("/iTunes_Control/iTunes/iTunesCDB", platform::FolderItem(out / "db"), control);
+    ASSERT_FALSE(copied.ok());
+    EXPECT_EQ(copied.error().code, platform::Error::Code::Stopped) << copied.error().describe();
     EXPECT_EQ(entries(out.path()), 0u);
 }
 
@@ -291,7 +311,9 @@ TEST_F(PhoneFixture, AFileLongerThanTheCopyMayTakeIsRefused)
     const auto phone = connect("DEV1");
     support::TempDir out;
     const auto copy = [&](std::uint64_t longest) {
-        return phone->CopyFileFromDevice("/big.bin", platform::FolderItem(out / "big.bin"), {}, {}, false, longest);
+        DeviceFileSystem::CopyControl control;
+        control.longest = longest;
+        return phone->CopyFileFromDevice("/big.bin", platform::FolderItem(out / "big.bin"), control);
     };
     const auto refused = copy(999);
     ASSERT_FALSE(refused.ok());
