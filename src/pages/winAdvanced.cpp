@@ -11,6 +11,7 @@
 #include "pages/CopyStart.h"
 #include "platform/Ui.h"
 #include "platform/UsageLog.h"
+#include "trackselection/MediaKind.h"
 #include "trackselection/TrackSortProxy.h"
 #include "trackselection/TrackTableModel.h"
 #include "trackselection/TrackTotals.h"
@@ -222,21 +223,13 @@ void winAdvanced::AddLibrarySection()
 {
     sourceList->AppendSection(QStringLiteral("LIBRARY"), false, false);
     const std::shared_ptr<TrackList> tracks = miPod->Tracks();
-    const TrackArray music = tracks->ReturnAllTracksForMusic();
-    sourceList->AppendItem(entry(QStringLiteral("Music"), QStringLiteral("music"), 1), QStringLiteral("LIBRARY"), -1,
-                           -1);
-    mIsTrackChecked.SetAsChecked(music);
-    DisplayTracks(music);
-    const struct {
-        const char *name;
-        const char *icon;
-        int mediaType;
-    } kinds[] = {
-        {"Movies", "movies", 2}, {"TV Shows", "tvshows", 64}, {"Podcasts", "podcasts", 4}, {"Books", "books", 8}};
-    for (const auto &kind : kinds) {
-        sourceList->AppendItem(entry(QLatin1String(kind.name), QLatin1String(kind.icon), kind.mediaType),
+    for (const trackselection::MediaKind &kind : trackselection::kMediaKinds) {
+        sourceList->AppendItem(entry(QLatin1String(kind.entryName), QLatin1String(kind.icon), int(kind.tag)),
                                QStringLiteral("LIBRARY"), -1, -1);
-        mIsTrackChecked.SetAsChecked(tracks->ReturnAllTracksByMediaType(kind.mediaType));
+        TrackArray ofKind = trackselection::TracksOfKind(*tracks, kind.tag);
+        mIsTrackChecked.SetAsChecked(ofKind);
+        if (kind.tag == trackselection::kMusicTag)
+            DisplayTracks(std::move(ofKind)); // the music is shown first
     }
 }
 
@@ -283,9 +276,7 @@ void winAdvanced::sourceList_SelectedItem(const SourceListItemPtr &item)
         return;
     TrackArray tracks;
     if (item->Tag.metaType() == QMetaType::fromType<int>()) {
-        const int kind = item->Tag.toInt();
-        tracks =
-            kind == 1 ? miPod->Tracks()->ReturnAllTracksForMusic() : miPod->Tracks()->ReturnAllTracksByMediaType(kind);
+        tracks = trackselection::TracksOfKind(*miPod->Tracks(), item->Tag.toInt());
     } else if (const auto playlist = item->Tag.value<std::shared_ptr<Playlist>>()) {
         tracks = playlist->Tracks();
     }

@@ -6,6 +6,7 @@
 #include "devicedb/Playlist.h"
 #include "pages/CopyStart.h"
 #include "platform/UsageLog.h"
+#include "trackselection/MediaKind.h"
 
 #include <QLabel>
 
@@ -37,12 +38,12 @@ void winBasic::Show(std::shared_ptr<iPod> device)
     for (const auto &playlist : miPod->Playlists()->Playlists())
         playlists += !playlist->IsMaster() && !playlist->IsPodcastPlaylist();
     const auto count = [](std::size_t n) { return QString::number(qulonglong(n)); };
-    StaticText[1]->setText(count(tracks->ReturnAllTracksForMusic().size()) + QStringLiteral(" Music Files"));
-    StaticText[2]->setText(count(tracks->ReturnAllTracksByMediaType(2).size()) + QStringLiteral(" Movies"));
-    StaticText[3]->setText(count(tracks->ReturnAllTracksByMediaType(64).size()) + QStringLiteral(" TV Shows"));
-    StaticText[4]->setText(count(tracks->ReturnAllTracksByMediaType(4).size()) + QStringLiteral(" Podcasts"));
-    StaticText[5]->setText(count(tracks->ReturnAllTracksByMediaType(8).size()) + QStringLiteral(" Audio Books"));
-    StaticText[6]->setText(count(playlists) + QStringLiteral(" Playlists"));
+    std::size_t line = 1;
+    for (const trackselection::MediaKind &kind : trackselection::kMediaKinds) {
+        StaticText[line++]->setText(count(trackselection::TracksOfKind(*tracks, kind.tag).size()) + QLatin1Char(' ') +
+                                    QLatin1String(kind.countName));
+    }
+    StaticText[line]->setText(count(playlists) + QStringLiteral(" Playlists"));
 }
 
 std::unique_ptr<QToolBar> winBasic::Toolbar()

@@ -5,6 +5,7 @@
 #include "devicedb/PlaylistList.h"
 #include "devicedb/TrackList.h"
 #include "pages/PageSettings.h"
+#include "trackselection/MediaKind.h"
 #include "window/HelperWindowHVX.h"
 
 #include <array>
@@ -30,8 +31,8 @@ public:
 
     void Copy(bool toiTunes);
 
-    // "Found:" and the six count lines, StaticText1 … StaticText7.
-    std::array<QLabel *, 7> StaticText{};
+    // "Found:", a count line for each kind of media, and the playlists: StaticText1 … StaticText7.
+    std::array<QLabel *, 2 + trackselection::kMediaKinds.size()> StaticText{};
 
     // Every track in database order; every playlist but the podcast playlists, master included.
     TrackArray ReturnTracksToCopy() const;

@@ -1,5 +1,6 @@
 // The advanced page on the real main window: what it lists and shows, check marks through the
-// toolbar, the check column's header and the keyboard, sorting, and what a copy is handed.
+// toolbar, the check column's header and the keyboard, sorting, and what a copy is handed; and
+// the easy page's counts of the same device.
 #include "controls/TavoSourceList.h"
 #include "copy/iPodFileExporter.h"
 #include "demoipod/DemoIpod.h"
@@ -11,6 +12,7 @@
 #include "pages/CopyStart.h"
 #include "pages/winAdvanced.h"
 #include "pages/winAdvancedOrBasic.h"
+#include "pages/winBasic.h"
 #include "support/ModelIds.h"
 #include "support/TestFiles.h"
 #include "trackselection/TrackTableModel.h"
@@ -236,6 +238,21 @@ TEST_F(AdvancedPage, ATrackOfTwoKindsHasOneMarkUnderBoth)
     clickEntry(*page, "Podcasts");
     ASSERT_EQ(shownTitles(*page), (std::vector<std::string>{"Gamma"}));
     EXPECT_EQ(shownChecks(*page), (std::vector<bool>{false}));
+}
+
+// The easy page counts the same device by the same kinds: Gamma (a video podcast) counts as a
+// movie and as a podcast, and neither the master nor the podcast playlist is a playlist here.
+using EasyPage = AdvancedPage;
+
+TEST_F(EasyPage, CountsEachKindAndThePlaylists)
+{
+    auto *page = new winBasic(pages::PageSettings{});
+    page->Show(device);
+    std::vector<QString> lines;
+    for (const QLabel *label : page->StaticText)
+        lines.push_back(label->text());
+    EXPECT_EQ(lines, (std::vector<QString>{"Found:", "3 Music Files", "1 Movies", "0 TV Shows", "1 Podcasts",
+                                           "0 Audio Books", "2 Playlists"}));
 }
 
 // The demo iPod's short tracks: the shown time is the sum of their milliseconds, cut once.
