@@ -1,5 +1,7 @@
 #include "pages/iDeviceSourceList.h"
 
+#include <stdexcept>
+
 #include "controls/FocusMark.h"
 #include "device/iPhone.h"
 
@@ -81,6 +83,17 @@ bool sameDevice(const iDeviceSourceList::DeviceValue &a, const iDeviceSourceList
 
 } // namespace
 
+// The row owns what identifies its device, so removing, moving or clearing rows through the
+// list's own calls can never pair a row with another row's device.
+class iDeviceSourceList::DeviceRow : public QListWidgetItem {
+public:
+    static constexpr int kType = QListWidgetItem::UserType;
+
+    DeviceRow(iDeviceSourceList *list, DeviceChoice device) : QListWidgetItem(list, kType), Device(std::move(device)) {}
+
+    const DeviceChoice Device;
+};
+
 iDeviceSourceList::iDeviceSourceList(QWidget *parent) : QListWidget(parent)
 {
     setObjectName(QStringLiteral("Listbox1"));
@@ -99,16 +112,13 @@ iDeviceSourceList::iDeviceSourceList(QWidget *parent) : QListWidget(parent)
 
 void iDeviceSourceList::AddDevice(const std::string &name, const QIcon &picture, DeviceValue value)
 {
-    mNames.push_back(name);
-    mPictures.push_back(picture);
-    mValues.push_back(std::move(value));
-    auto *row = new QListWidgetItem(this);
+    auto *row = new DeviceRow(this, DeviceChoice{name, std::move(value)});
     row->setData(Qt::DisplayRole, QString::fromStdString(name)); // plain text: painted, never parsed
     row->setData(Qt::DecorationRole, picture);
     row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     // A handheld that is listed without a connection (not paired) stays selectable, so Next
     // names the reason too; the row shows it at once, greyed with the reason as its tooltip.
-    if (const auto *handheld = std::get_if<std::shared_ptr<iPhone>>(&mValues.back());
+    if (const auto *handheld = std::get_if<std::shared_ptr<iPhone>>(&row->Device.value);
         handheld && *handheld && !(*handheld)->IsConnected()) {
         row->setData(kUnavailableRole, true);
         // As a paragraph, so the tooltip wraps instead of running off the screen.
@@ -120,30 +130,36 @@ void iDeviceSourceList::AddDevice(const std::string &name, const QIcon &picture,
 void iDeviceSourceList::RemoveDevice(const DeviceValue &value)
 {
     for (int row = 1; row < count();) {
-        if (sameDevice(mValues.at(std::size_t(row - 1)), value))
-            RemoveDeviceAtIndex(row); // the next row moves into this place
+        const DeviceRow *device = DeviceRowAt(row);
+        if (device && sameDevice(device->Device.value, value))
+            delete takeItem(row); // the next row moves into this place
         else
             ++row;
     }
 }
 
-void iDeviceSourceList::RemoveDeviceAtIndex(int row)
+const iDeviceSourceList::DeviceRow *iDeviceSourceList::DeviceRowAt(int row) const
 {
-    const auto index = std::size_t(row - 1);
-    mNames.erase(mNames.begin() + std::ptrdiff_t(index));
-    mPictures.erase(mPictures.begin() + std::ptrdiff_t(index));
-    mValues.erase(mValues.begin() + std::ptrdiff_t(index));
-    delete takeItem(row);
+    const QListWidgetItem *at = row >= 0 ? item(row) : nullptr;
+    return at && at->type() == DeviceRow::kType ? static_cast<const DeviceRow *>(at) : nullptr;
+}
+
+std::string iDeviceSourceList::NameAt(int deviceIndex) const
+{
+    const DeviceRow *device = DeviceRowAt(deviceIndex + 1);
+    if (!device)
+        throw std::out_of_range("iDeviceSourceList::NameAt: no device row " + std::to_string(deviceIndex));
+    return device->Device.name;
 }
 
 std::optional<iDeviceSourceList::DeviceChoice> iDeviceSourceList::SelectedDevice() const
 {
     const int row = currentRow();
     const QList<QListWidgetItem *> chosen = selectedItems();
-    if (row < 1 || chosen.isEmpty() || chosen.front() != item(row))
+    const DeviceRow *device = DeviceRowAt(row);
+    if (!device || chosen.isEmpty() || chosen.front() != device)
         return std::nullopt;
-    const auto index = std::size_t(row - 1);
-    return DeviceChoice{mNames.at(index), mValues.at(index)};
+    return device->Device;
 }
 
 void iDeviceSourceList::mousePressEvent(QMouseEvent *event)

@@ -1,7 +1,8 @@
 #pragma once
 // The list on the device selection page: a fixed header row "SELECT DEVICE" and one row per
-// connected device (a picture and the device's name), in order of arrival. Each row keeps the
-// value that identifies its device: a mounted iPod's volume path, or a handheld's iPhone object.
+// connected device (a picture and the device's name), in order of arrival. Each row item carries
+// its device's name and the value that identifies it (a mounted iPod's volume path, or a
+// handheld's iPhone object), so a row and its device come and go together.
 // The header row can be selected neither by mouse nor by keyboard. GUI thread only; the
 // device-opening worker gets the selected row as a DeviceChoice value (device/DeviceChoice.h).
 
@@ -9,10 +10,10 @@
 
 #include <QListWidget>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 class iDeviceSourceList : public QListWidget {
     Q_OBJECT
@@ -36,8 +37,10 @@ public:
     // The selected device row, or none (no row, or somehow the header).
     std::optional<DeviceChoice> SelectedDevice() const;
 
-    int DeviceCount() const { return int(mValues.size()); }
-    std::string NameAt(int deviceIndex) const { return mNames.at(std::size_t(deviceIndex)); }
+    int DeviceCount() const { return std::max(count() - 1, 0); } // every row below the header
+    // The name of the device row below the header at deviceIndex (0 is the first device);
+    // std::out_of_range past the last.
+    std::string NameAt(int deviceIndex) const;
 
 signals:
     void CellClick(int row, int column, int x, int y);
@@ -49,9 +52,8 @@ protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
 
 private:
-    void RemoveDeviceAtIndex(int row);
-
-    std::vector<DeviceValue> mValues;
-    std::vector<std::string> mNames;
-    std::vector<QIcon> mPictures;
+    // A device's row item: the name and value it was added with, as the worker is handed them.
+    class DeviceRow;
+    // The device row at a list row, or null for the header and past the end.
+    const DeviceRow *DeviceRowAt(int row) const;
 };

@@ -62,6 +62,29 @@ TEST_F(DeviceList, RemovingTheMiddleDeviceKeepsTheOthersInOrder)
     EXPECT_EQ(std::get<std::string>(list.SelectedDevice()->value), "/media/u/C");
 }
 
+// A row taken out or the rows sorted through the list's own calls keep each row with its device.
+TEST_F(DeviceList, EachRowKeepsItsDeviceWhateverMovesTheRows)
+{
+    list.AddDevice("C", {}, std::string("/media/u/C"));
+    list.AddDevice("A", {}, std::string("/media/u/A"));
+    list.AddDevice("B", {}, std::string("/media/u/B"));
+    delete list.takeItem(1);
+    EXPECT_EQ(names(), (QStringList{"A", "B"}));
+    list.setCurrentRow(1);
+    ASSERT_TRUE(list.SelectedDevice());
+    EXPECT_EQ(list.SelectedDevice()->name, "A");
+    EXPECT_EQ(std::get<std::string>(list.SelectedDevice()->value), "/media/u/A");
+
+    list.AddDevice("0", {}, std::string("/media/u/0"));
+    list.sortItems(Qt::DescendingOrder); // "SELECT DEVICE" stays first, then B, A, 0
+    EXPECT_EQ(names(), (QStringList{"B", "A", "0"}));
+    list.RemoveDevice(std::string("/media/u/A"));
+    EXPECT_EQ(names(), (QStringList{"B", "0"}));
+    list.setCurrentRow(2);
+    ASSERT_TRUE(list.SelectedDevice());
+    EXPECT_EQ(std::get<std::string>(list.SelectedDevice()->value), "/media/u/0");
+}
+
 TEST_F(DeviceList, PathsMatchExactlyAndEveryMatchGoes)
 {
     list.AddDevice("IPOD", {}, std::string("/media/u/IPOD"));
