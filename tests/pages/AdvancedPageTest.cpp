@@ -10,6 +10,7 @@
 #include "devicedb/Track.h"
 #include "itdbwriter/ItdbWriter.h"
 #include "pages/CopyStart.h"
+#include "pages/PagesOnWindow.h"
 #include "pages/winAdvanced.h"
 #include "pages/winAdvancedOrBasic.h"
 #include "pages/winBasic.h"
@@ -67,14 +68,8 @@ w::DatabaseSpec deviceSpec()
     return spec;
 }
 
-QAction *item(const char *name)
-{
-    for (QAction *action : MainWindowHVX::instance().MainToolbar()->actions()) {
-        if (action->objectName() == QLatin1String(name))
-            return action;
-    }
-    return nullptr;
-}
+using pagetest::item;
+using pagetest::top;
 
 struct CopyHost : pages::CopyStartHost {
     fs::path music, chosen;
@@ -191,7 +186,7 @@ TEST_F(AdvancedPage, TheModePageLeadsHereAndBackReturns)
     mode->Show(device);
     ASSERT_TRUE(mode->PictureButton2->isEnabled());
     mode->PictureButton2->click();
-    auto *page = qobject_cast<winAdvanced *>(MainWindowHVX::instance().topPage());
+    auto *page = top<winAdvanced>();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->Device(), device);
     EXPECT_EQ(MainWindowHVX::instance().contentArea()->size(), QSize(winAdvanced::kWidth, winAdvanced::kHeight));

@@ -15,6 +15,7 @@
 #include "device/iPhoneConnectionListener.h"
 #include "device/iPod.h"
 #include "devicedb/DeviceDouble.h"
+#include "pages/PagesOnWindow.h"
 #include "pages/winBasic.h"
 #include "platform/ProgramLog.h"
 #include "service/logarchive/LogArchive.h"
@@ -48,19 +49,8 @@ using platform::FolderItem;
 
 namespace {
 
-QAction *item(const char *name)
-{
-    for (QAction *action : MainWindowHVX::instance().MainToolbar()->actions()) {
-        if (action->objectName() == QLatin1String(name))
-            return action;
-    }
-    return nullptr;
-}
-
-template <typename Page> Page *top()
-{
-    return qobject_cast<Page *>(MainWindowHVX::instance().topPage());
-}
+using pagetest::item;
+using pagetest::top;
 
 using Lines = std::array<QString, 4>;
 

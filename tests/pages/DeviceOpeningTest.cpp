@@ -6,6 +6,7 @@
 #include "device/iPod.h"
 #include "devicedb/TrackList.h"
 #include "itdbwriter/ItdbWriter.h"
+#include "pages/PagesOnWindow.h"
 #include "pages/winAdvancedOrBasic.h"
 #include "pages/winSelectIDevice.h"
 #include "support/TestFiles.h"
@@ -29,14 +30,8 @@ namespace {
 
 constexpr int kTracks = 50000;
 
-QAction *item(const char *name)
-{
-    for (QAction *action : MainWindowHVX::instance().MainToolbar()->actions()) {
-        if (action->objectName() == QLatin1String(name))
-            return action;
-    }
-    return nullptr;
-}
+using pagetest::item;
+using pagetest::top;
 
 // An iPod volume whose database holds `tracks` tracks and the master playlist of them all.
 void writeLargeIpod(const fs::path &volume, int tracks)
@@ -150,7 +145,7 @@ TEST(DeviceOpening, BackWhileLoadingStopsTheWorkerAndTheNextOpeningReadsTheDevic
     ASSERT_TRUE(openFully());
     ASSERT_NE(page->miPod, nullptr);
     EXPECT_EQ(page->miPod->Tracks()->Count(), std::size_t(kTracks));
-    EXPECT_NE(qobject_cast<winAdvancedOrBasic *>(MainWindowHVX::instance().topPage()), nullptr);
+    EXPECT_NE(top<winAdvancedOrBasic>(), nullptr);
 
     // Back on the device page, the device it no longer shows goes before the next one is read:
     // the page never holds two databases.

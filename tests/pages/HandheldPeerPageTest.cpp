@@ -5,6 +5,7 @@
 #include "demoipod/DemoIpod.h"
 #include "device/iPhoneConnectionListener.h"
 #include "mobiledevice/MobileDevice.h"
+#include "pages/PagesOnWindow.h"
 #include "pages/winNotCompatible.h"
 #include "pages/winSelectIDevice.h"
 #include "peers/HandheldPeer.h"
@@ -26,13 +27,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QAction *item(const char *name)
-{
-    for (QAction *action : MainWindowHVX::instance().MainToolbar()->actions())
-        if (action->objectName() == QLatin1String(name))
-            return action;
-    return nullptr;
-}
+using pagetest::item;
+using pagetest::top;
 
 // Environment variables set for one test and put back after it.
 class ScopedEnvironment {
@@ -127,9 +123,8 @@ TEST_F(DevicePageWithPeer, CurrentHandheldReachesTheIncompatibilityPage)
     EXPECT_TRUE(page->Listbox1->item(row)->toolTip().isEmpty()) << page->Listbox1->item(row)->toolTip().toStdString();
     page->Listbox1->setCurrentRow(row);
     item("tbrNext")->trigger();
-    ASSERT_TRUE(support::waitUntil([] { return qobject_cast<winNotCompatible *>(MainWindowHVX::instance().topPage()); },
-                                   std::chrono::seconds(60)));
-    const auto *refused = qobject_cast<winNotCompatible *>(MainWindowHVX::instance().topPage());
+    ASSERT_TRUE(support::waitUntil([] { return top<winNotCompatible>(); }, std::chrono::seconds(60)));
+    const auto *refused = top<winNotCompatible>();
     EXPECT_EQ(refused->StaticText1->text().toStdString(),
               "This program is designed to work with version 4.3 of iPhone.\nYou are using version 12.0 of iPhone.\n"
               "Please visit www.example.com to download a compatible version.");

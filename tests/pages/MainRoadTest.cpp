@@ -18,6 +18,7 @@
 #include "itunes/iTunesSpecialFolder.h"
 #include "itunes_host/StandInHost.h"
 #include "mobiledevice/MobileDevice.h"
+#include "pages/PagesOnWindow.h"
 #include "pages/winAdvancedOrBasic.h"
 #include "pages/winBasic.h"
 #include "pages/winNotCompatible.h"
@@ -46,19 +47,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QAction *item(const char *name)
-{
-    for (QAction *action : MainWindowHVX::instance().MainToolbar()->actions()) {
-        if (action->objectName() == QLatin1String(name))
-            return action;
-    }
-    return nullptr;
-}
-
-template <typename Page> Page *top()
-{
-    return qobject_cast<Page *>(MainWindowHVX::instance().topPage());
-}
+using pagetest::item;
+using pagetest::top;
 
 std::size_t filesBelow(const fs::path &folder)
 {

@@ -66,9 +66,9 @@ std::shared_ptr<iPod> PagesOnWindow::openDemoIpod(const std::string &name)
     return opened.ok() ? opened.value() : nullptr;
 }
 
-QAction *PagesOnWindow::item(const char *name) const
+QAction *item(const char *name, const MainWindowHVX &window)
 {
-    for (QAction *action : window->MainToolbar()->actions()) {
+    for (QAction *action : window.MainToolbar()->actions()) {
         if (action->objectName() == QLatin1String(name))
             return action;
     }

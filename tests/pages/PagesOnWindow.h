@@ -1,8 +1,10 @@
 #pragma once
-// What the tests of the pages on the real main window share: a fresh main window per test,
-// shown and active, with the user's folders inside the test's own folder; the demo iPod; the
-// toolbar's items and buttons by name; keys typed into the window as the window system sends
-// them (so shortcuts and focus work as for the user); and a picture of what the window shows.
+// What the tests of the pages on the real main window share: the toolbar's items by name and
+// the top page, of the program's one window or of a test's own; and a fixture with a fresh main
+// window per test, shown and active, with the user's folders inside the test's own folder; the
+// demo iPod; the toolbar's buttons by name; keys typed into the window as the window system
+// sends them (so shortcuts and focus work as for the user); and a picture of what the window
+// shows.
 
 #include "support/TestFiles.h"
 #include "window/MainWindowHVX.h"
@@ -36,6 +38,14 @@ private:
     std::optional<std::string> m_old;
 };
 
+// The toolbar item of that name on the window's toolbar (the top page's), or null.
+QAction *item(const char *name, const MainWindowHVX &window = MainWindowHVX::instance());
+// The window's top page when it is a Page, else null.
+template <typename Page> Page *top(const MainWindowHVX &window = MainWindowHVX::instance())
+{
+    return qobject_cast<Page *>(window.topPage());
+}
+
 class PagesOnWindow : public ::testing::Test {
 protected:
     PagesOnWindow();
@@ -45,9 +55,10 @@ protected:
     // The demo iPod written below the test's folder ("volumes/<name>") and opened.
     std::shared_ptr<iPod> openDemoIpod(const std::string &name = "DEMO-IPOD");
 
-    QAction *item(const char *name) const;
+    // The toolbar's items and the top page of this test's window.
+    QAction *item(const char *name) const { return pagetest::item(name, *window); }
     QToolButton *button(const char *name) const;
-    template <typename Page> Page *top() const { return qobject_cast<Page *>(window->topPage()); }
+    template <typename Page> Page *top() const { return pagetest::top<Page>(*window); }
 
     // A key typed into the active window.
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
