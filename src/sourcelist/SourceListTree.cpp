@@ -92,10 +92,8 @@ SourceListItemPtr SourceListTree::GetSection(const QString &name)
 void SourceListTree::Rebuild()
 {
     // Held, not pointed at: clearing the rows may drop the last reference to a removed node.
-    const SourceListItemPtr selected =
-        validPosition(m_listIndex, m_rows.size()) ? m_rows[std::size_t(m_listIndex)] : nullptr;
-    const SourceListItemPtr cursor =
-        validPosition(m_cursorRow, m_rows.size()) ? m_rows[std::size_t(m_cursorRow)] : nullptr;
+    const SourceListItemPtr selected = rowItem(m_listIndex);
+    const SourceListItemPtr cursor = rowItem(m_cursorRow);
     m_rows.clear();
     if (SectionCount() > 0)
         for (const auto &section : mRoot->Children)
@@ -122,7 +120,12 @@ void SourceListTree::addRows(const SourceListItemPtr &node, int depth)
 
 TavoSourceListItem *SourceListTree::RowNode(int row) const
 {
-    return validPosition(row, m_rows.size()) ? m_rows[std::size_t(row)].get() : nullptr;
+    return rowItem(row).get();
+}
+
+SourceListItemPtr SourceListTree::rowItem(int row) const
+{
+    return validPosition(row, m_rows.size()) ? m_rows[std::size_t(row)] : nullptr;
 }
 
 SourceListItemPtr SourceListTree::ItemAtRowNumber(int row)
@@ -247,22 +250,22 @@ void SourceListTree::CollapseSection(const QString &name)
 
 void SourceListTree::ExpandItemAtRow(int row)
 {
-    SourceListItemPtr node = ItemAtRowNumber(row);
-    if (node)
-        node->SetExpanded(true);
-    Rebuild();
-    if (node && node->Section)
-        onExpandedSection(node);
+    setExpandedAtRow(true, row);
 }
 
 void SourceListTree::CollapseItemAtRow(int row)
 {
+    setExpandedAtRow(false, row);
+}
+
+void SourceListTree::setExpandedAtRow(bool expand, int row)
+{
     SourceListItemPtr node = ItemAtRowNumber(row);
     if (node)
-        node->SetExpanded(false);
+        node->SetExpanded(expand);
     Rebuild();
     if (node && node->Section)
-        onCollapsedSection(node);
+        expand ? onExpandedSection(node) : onCollapsedSection(node);
 }
 
 void SourceListTree::RemoveSection(const QString &name)

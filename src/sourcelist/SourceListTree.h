@@ -137,6 +137,11 @@ private:
     void setError(SourceListError code, const QString &message);
     SourceListItemPtr findSection(const QString &name) const;
     void setExpandedAtIndex(bool expand, bool withChildren, const QString &section, int Level1Index, int Level2Index);
+    // Expands or collapses the node at a row (nothing for a row that is not there), then tells a
+    // section's listeners.
+    void setExpandedAtRow(bool expand, int row);
+    // The node shown at a row, held; null outside the rows.
+    SourceListItemPtr rowItem(int row) const;
     void addRows(const SourceListItemPtr &node, int depth);
     int rowOf(const TavoSourceListItem *node) const;
     bool fitsDepth(const TavoSourceListItem &item, int level);

@@ -80,7 +80,7 @@ bool SourceListTree::MousePress(int row, int x, int y, bool contextual)
 
 bool SourceListTree::CellClick(int row, int x, int y, bool contextual)
 {
-    const SourceListItemPtr node = validPosition(row, m_rows.size()) ? m_rows[std::size_t(row)] : nullptr;
+    const SourceListItemPtr node = rowItem(row);
     if (!node)
         return false;
     mLastItemClicked = node;
@@ -88,10 +88,7 @@ bool SourceListTree::CellClick(int row, int x, int y, bool contextual)
     const int I = Indent(node->Level, mStyle);
     auto inTriangle = [&](int left) { return left <= x && x <= left + 8 && 6 <= y && y <= 14; };
     auto toggleRow = [&] {
-        if (node->Expanded())
-            CollapseItemAtRow(row);
-        else
-            ExpandItemAtRow(row);
+        setExpandedAtRow(!node->Expanded(), row);
         return deselectAndConsume(row);
     };
 
@@ -237,16 +234,16 @@ void SourceListTree::stepCursor(int direction)
 void SourceListTree::keyExpand(bool expand)
 {
     const int row = CurrentRow();
-    const SourceListItemPtr node = validPosition(row, m_rows.size()) ? m_rows[std::size_t(row)] : nullptr;
+    const SourceListItemPtr node = rowItem(row);
     if (!node)
         return;
     if (node->Section) {
         if (node->Collapsible && node->Expanded() != expand)
-            expand ? ExpandItemAtRow(row) : CollapseItemAtRow(row);
+            setExpandedAtRow(expand, row);
         return;
     }
     if (node->Collapsible && node->NumberOfChildren() > 0 && node->Expanded() != expand) {
-        expand ? ExpandItemAtRow(row) : CollapseItemAtRow(row);
+        setExpandedAtRow(expand, row);
         return;
     }
     // Left on a leaf folds its whole section away; the keys then rest on the section's row.
