@@ -107,7 +107,7 @@ pages::PageSettings App::pageSettings() const
 {
     if (!m_devices)
         m_devices = std::make_shared<DeviceDetection>(context().volumeSources);
-    return {CompanyUrl, DisplayCompanyUrl(), m_devices};
+    return {CompanyUrl, DisplayCompanyUrl(), m_devices, context().settings.text("MasterPlaylistLabel")};
 }
 
 HelperWindowHVX *App::makeSelectDevicePage()

@@ -8,7 +8,6 @@
 #include "devicedb/Track.h"
 #include "devicefs/DeviceFileSystem.h"
 #include "platform/ProgramLog.h"
-#include "platform/Settings.h"
 #include "platform/UnfinishedFiles.h"
 #include "platform/UsageLog.h"
 
@@ -30,8 +29,8 @@ constexpr int kPlacingAttempts = 4;
 
 } // namespace
 
-iPodFileExporter::iPodFileExporter(std::shared_ptr<::iPod> device)
-    : iPod(std::move(device)), _masterPlaylistLabel(platform::Settings::instance().text("MasterPlaylistLabel"))
+iPodFileExporter::iPodFileExporter(std::shared_ptr<::iPod> device, std::string masterPlaylistLabel)
+    : iPod(std::move(device)), _masterPlaylistLabel(std::move(masterPlaylistLabel))
 {
 }
 

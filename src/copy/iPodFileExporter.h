@@ -17,6 +17,7 @@
 #include "platform/ColonPath.h"
 #include "platform/FolderItem.h"
 #include "platform/Result.h"
+#include "platform/Settings.h"
 
 #include <atomic>
 #include <chrono>
@@ -50,7 +51,10 @@ public:
     // GetNewFileNameForFile tries "name1" … "name100000000" before it gives up.
     static constexpr std::uint64_t kLastCandidateNumber = 100000000;
 
-    explicit iPodFileExporter(std::shared_ptr<::iPod> device);
+    // masterPlaylistLabel names the iTunes playlist that receives the device's master playlist
+    // on an import (the MasterPlaylistLabel setting of the application context).
+    explicit iPodFileExporter(std::shared_ptr<::iPod> device,
+                              std::string masterPlaylistLabel = platform::Settings::defaultText("MasterPlaylistLabel"));
     virtual ~iPodFileExporter() = default;
 
     std::shared_ptr<iPodFileExporterResult> Result() const { return _result; }

@@ -104,7 +104,7 @@ CopyStartOutcome StartCopy(const CopyStartRequest &request, CopyStartHost &host)
         return CopyStartOutcome::FolderNotMade;
     }
 
-    auto exporter = std::make_shared<iPodFileExporter>(request.device);
+    auto exporter = std::make_shared<iPodFileExporter>(request.device, request.masterPlaylistLabel);
     exporter->SetTracksToCopy(request.tracks);
     exporter->SetPlaylistsToCopy(request.playlists);
     exporter->DestinationCreatedForRun = !existed;

@@ -10,6 +10,7 @@
 #include "devicedb/TrackList.h"
 #include "platform/FolderItem.h"
 #include "platform/Result.h"
+#include "platform/Settings.h"
 
 #include <cstdint>
 #include <memory>
@@ -30,6 +31,8 @@ struct CopyStartRequest {
     bool chooseFolder = false; // the advanced page's copy to the hard drive asks for a folder
     TrackArray tracks;
     PlaylistArray playlists;
+    // The iTunes playlist that receives the device's master playlist on an import.
+    std::string masterPlaylistLabel = platform::Settings::defaultText("MasterPlaylistLabel");
 };
 
 enum class CopyStartOutcome {

@@ -3,6 +3,8 @@
 // application object to the first page and on from page to page. A value; copy it on the GUI
 // thread.
 
+#include "platform/Settings.h"
+
 #include <memory>
 #include <string>
 
@@ -15,6 +17,8 @@ struct PageSettings {
     std::string DisplayCompanyUrl; // the same without its scheme and "www.", for captions
     // The run's detection of mounted iPods; none: the device page lists handhelds only.
     std::shared_ptr<DeviceDetection> Devices;
+    // The iTunes playlist that receives the device's master playlist on an import.
+    std::string MasterPlaylistLabel = platform::Settings::defaultText("MasterPlaylistLabel");
 };
 
 } // namespace pages

@@ -356,6 +356,7 @@ void winAdvanced::Copy(bool toiTunes)
     pages::CopyStartRequest request;
     request.device = miPod;
     request.toiTunes = toiTunes;
+    request.masterPlaylistLabel = m_settings.MasterPlaylistLabel;
     request.chooseFolder = true;
     request.tracks = ReturnTracksToCopy();
     request.playlists = ReturnPlaylistsToCopy(request.tracks);

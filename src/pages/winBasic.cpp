@@ -75,6 +75,7 @@ void winBasic::Copy(bool toiTunes)
     pages::CopyStartRequest request;
     request.device = miPod;
     request.toiTunes = toiTunes;
+    request.masterPlaylistLabel = m_settings.MasterPlaylistLabel;
     request.chooseFolder = false;
     request.tracks = ReturnTracksToCopy();
     request.playlists = ReturnPlaylistsToCopy();

@@ -289,7 +289,7 @@ TEST(ImportToStandIn, LibraryHoldsEveryTrackAndPlaylist)
     }
     ASSERT_EQ(playlists.size(), device->Playlists()->Playlists().size());
     for (const auto &p : device->Playlists()->Playlists()) {
-        const std::string name = p->IsMaster() ? platform::Settings::instance().text("MasterPlaylistLabel") : p->Name();
+        const std::string name = p->IsMaster() ? platform::Settings::defaultText("MasterPlaylistLabel") : p->Name();
         SCOPED_TRACE(name);
         ASSERT_TRUE(playlists.contains(name));
         std::vector<int> expected;
@@ -360,6 +360,28 @@ TEST(ImportToStandIn, ALibraryThatCannotBeWrittenImportsNothing)
     EXPECT_EQ(support::readFile(destination / "A" / "B" / "T.mp3"), "one");
     EXPECT_EQ(support::readFile(destination / "A" / "B" / "U.mp3"), "two");
     EXPECT_EQ(support::readFile(library), before);
+}
+
+// The device's master playlist goes into the iTunes playlist the run was given (the
+// MasterPlaylistLabel setting as the caller read it), the other playlists under their own names.
+TEST(ImportPlaylists, TheMasterPlaylistTakesTheLabelGiven)
+{
+    TestDevice device{{{1, "T", "A", "B", ":iPod_Control:Music:F00:T1.mp3", "one"},
+                       {2, "U", "A", "B", ":iPod_Control:Music:F00:T2.mp3", "two"}},
+                      {{"Whole Pod", true, {1, 2}}, {"Mix", false, {2}}}};
+    support::TempDir home;
+    iPodFileExporter exporter(device.device, "Copied From The Device");
+    exporter.SetTracksToCopy(device.tracks({1, 2}));
+    exporter.SetPlaylistsToCopy(device.playlists());
+    copytest::RecordingImporter importer;
+    const auto result =
+        exporter.PerformCopy(FolderItem(home.path()), "[Title]", &importer, FilenameCollisionBehavior::Rename);
+    EXPECT_EQ(result->ToString(), "Imported 2 files");
+    std::vector<std::string> playlists;
+    for (const auto &call : importer.calls)
+        if (call.what == "playlist")
+            playlists.push_back(call.value);
+    EXPECT_EQ(playlists, (std::vector<std::string>{"Copied From The Device", "Mix"}));
 }
 
 } // namespace

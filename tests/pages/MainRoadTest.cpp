@@ -23,7 +23,6 @@
 #include "pages/winBasic.h"
 #include "pages/winNotCompatible.h"
 #include "pages/winSelectIDevice.h"
-#include "platform/Settings.h"
 #include "support/FileSizeLimit.h"
 #include "support/TestFiles.h"
 #include "window/MainWindowHVX.h"
@@ -67,11 +66,14 @@ void useFoldersBelow(const support::TempDir &dir)
     setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
 }
 
+// The playlist the pages are told to import the device's master playlist into.
+constexpr const char *kMasterPlaylistLabel = "Whole Device";
+
 // The device page over the test's own volume folder (none: no mounted iPods at all); the
 // machine's real mounts never show.
 winSelectIDevice *showDevicePage(const fs::path &volumes = {})
 {
-    pages::PageSettings settings{"http://www.example.com", "example.com", nullptr};
+    pages::PageSettings settings{"http://www.example.com", "example.com", nullptr, kMasterPlaylistLabel};
     if (!volumes.empty()) {
         platform::VolumeMonitor::Options sources;
         sources.volumeFolders = {volumes};
@@ -290,8 +292,7 @@ TEST(MainRoad, ImportToITunesFillsTheStandInLibrary)
         EXPECT_EQ(std::mismatch(copied.begin(), copied.end(), file.begin(), file.end()).first, copied.end()) << file;
     }
     for (const demoipod::DemoPlaylist &playlist : demo.playlists) {
-        const std::string name =
-            playlist.master ? platform::Settings::instance().text("MasterPlaylistLabel") : playlist.name;
+        const std::string name = playlist.master ? kMasterPlaylistLabel : playlist.name;
         SCOPED_TRACE(name);
         ASSERT_TRUE(library.playlists.contains(name));
         std::vector<TrackKey> keys;
