@@ -284,7 +284,7 @@ void AppHVX::OpenMainWindow()
 void AppHVX::installVendorHost()
 {
     // The vendor windows read the settings OpenBefore has just filled and continue on our roads.
-    servicegui::VendorHost host = servicegui::defaultHost();
+    servicegui::VendorHost host = servicegui::defaultHost(context());
     host.CompanyName = CompanyName;
     host.CompanyUrl = CompanyUrl;
     host.CompanyEmail = CompanyEmail;

@@ -86,10 +86,11 @@ std::string Settings::environmentName(const std::string &key)
     return name;
 }
 
+Settings::Settings() : m_values(defaults()) {}
+
 Settings Settings::load(const std::string &iniPath, const std::map<std::string, std::string> &environment)
 {
     Settings s;
-    s.m_values = defaults();
     // A plain "Key = value" file; lines starting with "#" or ";" and "[section]" lines are ignored.
     // A file that cannot be read as a small regular file (a FIFO, a link, gigabytes) leaves the
     // defaults: the program starts rather than wait on it.
@@ -128,7 +129,6 @@ void Settings::overrideForTests(const std::map<std::string, std::string> &values
 {
     std::lock_guard lock(g_mutex);
     auto s = std::make_unique<Settings>();
-    s->m_values = defaults();
     for (const auto &[k, v] : values)
         s->m_values[k] = v;
     g_override = std::move(s);

@@ -13,6 +13,8 @@ namespace platform {
 
 class Settings {
 public:
+    // The built-in defaults.
+    Settings();
     // The process-wide settings, loaded on first use.
     static const Settings &instance();
 

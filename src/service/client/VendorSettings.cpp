@@ -1,8 +1,5 @@
 #include "service/client/VendorSettings.h"
 
-#include "core/AppIdentity.h"
-#include "platform/Settings.h"
-
 #include <mutex>
 #include <optional>
 
@@ -13,18 +10,6 @@ std::mutex g_mutex;
 std::optional<VendorSettings> g_installed;
 } // namespace
 
-VendorSettings VendorSettings::FromPlatformSettings()
-{
-    const auto &settings = platform::Settings::instance();
-    VendorSettings v;
-    v.ProgramID = core::currentAppIdentity().programId;
-    v.LongVersion = core::currentAppIdentity().longVersion;
-    v.ServerUrl = settings.text("ServerUrl");
-    v.CompanyKey = settings.text("CompanyKey");
-    v.ServerLoggingOnHVX = settings.flag("ServerLoggingOnHVX");
-    return v;
-}
-
 VendorSettings VendorSettings::Current()
 {
     {
@@ -32,7 +17,7 @@ VendorSettings VendorSettings::Current()
         if (g_installed)
             return *g_installed;
     }
-    return FromPlatformSettings();
+    return {};
 }
 
 void VendorSettings::Install(VendorSettings settings)

@@ -1,7 +1,8 @@
 #pragma once
 // The application settings the vendor service client reads: program id, version texts,
-// service address, vendor key, logging switch. Defaults come from platform::Settings and the
-// program's own values; the application object installs its own once at start. Any thread.
+// service address, vendor key, logging switch. The application object installs its own, from
+// its context, once at start; until then the program's own identity and no service address
+// (nothing is sent). Any thread.
 
 #include "core/AppIdentity.h"
 
@@ -17,8 +18,7 @@ struct VendorSettings {
     std::string CompanyKey; // a secret of the vendor's: sent, never logged
     bool ServerLoggingOnHVX = true;
 
-    static VendorSettings FromPlatformSettings();
-    // The installed settings, else FromPlatformSettings() as they stand now.
+    // The installed settings, else the defaults above.
     static VendorSettings Current();
     static void Install(VendorSettings settings);
     static void Uninstall();

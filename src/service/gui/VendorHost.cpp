@@ -1,7 +1,7 @@
 #include "service/gui/VendorHost.h"
 
+#include "core/AppContext.h"
 #include "core/AppHelper.h"
-#include "platform/Settings.h"
 #include "platform/Text.h"
 
 #include <QDesktopServices>
@@ -45,11 +45,11 @@ bool openWithDesktop(const std::filesystem::path &file)
     return QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromStdString(file.string())});
 }
 
-VendorHost defaultHost()
+VendorHost defaultHost(const core::AppContext &context)
 {
-    const auto &settings = platform::Settings::instance();
+    const platform::Settings &settings = context.settings;
+    const core::AppIdentity &identity = context.identity;
     VendorHost h;
-    const core::AppIdentity identity = core::currentAppIdentity();
     h.CompanyName = identity.companyName;
     h.CompanyUrl = settings.text("CompanyUrl");
     h.CompanyEmail = settings.text("CompanyEmail");
@@ -62,14 +62,14 @@ VendorHost defaultHost()
     h.OpenMainWindow = [] {};
     h.Quit = [](QuitKind) {};
     h.ClearFeedbackShowAtClose = [] {};
-    h.ShowMessage = [](const QString &text) {
-        QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(core::AppHelper::Name()), text, QMessageBox::Ok);
+    h.ShowMessage = [name = core::AppHelper::Name(identity)](const QString &text) {
+        QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(name), text, QMessageBox::Ok);
         box.setTextFormat(Qt::PlainText);
         box.exec();
     };
     h.OpenAddress = [](const QString &address) { QDesktopServices::openUrl(QUrl(address)); };
     h.OpenFile = openWithDesktop;
-    h.UpdatesFolder = [] { return core::AppHelper::ApplicationData().path() / "Updates"; };
+    h.UpdatesFolder = [identity] { return core::AppHelper::ApplicationData(identity).path() / "Updates"; };
     return h;
 }
 
@@ -77,7 +77,7 @@ const VendorHost &host()
 {
     auto &h = installed();
     if (!h)
-        h = std::make_unique<VendorHost>(defaultHost());
+        h = std::make_unique<VendorHost>(defaultHost(core::AppContext{}));
     return *h;
 }
 

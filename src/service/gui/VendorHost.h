@@ -15,6 +15,10 @@
 #include <functional>
 #include <string>
 
+namespace core {
+struct AppContext;
+}
+
 namespace servicegui {
 
 // How the program leaves when a vendor page asks it to.
@@ -84,10 +88,12 @@ struct VendorHost {
     static QPixmap scaledProgramIcon(const QPixmap &icon, int width, int height);
 };
 
-// A host with the settings of platform::Settings and the program's identity, the desktop's
-// message box, browser and file opener, and no-op roads. The application replaces the roads.
-VendorHost defaultHost();
+// A host with the settings and identity of context, the desktop's message box, browser and file
+// opener, and no-op roads. The application replaces the roads.
+VendorHost defaultHost(const core::AppContext &context);
 
+// The installed host; before any is installed, the default host of the program's own identity
+// and built-in settings.
 const VendorHost &host();
 void installHost(VendorHost host);
 

@@ -1,5 +1,6 @@
 #include "VendorPagesSupport.h"
 
+#include "core/AppContext.h"
 #include "core/HVXPrefs.h"
 #include "service/client/VendorSettings.h"
 
@@ -43,7 +44,7 @@ void PageTest::TearDown()
 {
     window.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    servicegui::installHost(servicegui::defaultHost());
+    servicegui::installHost(servicegui::defaultHost(core::AppContext{}));
     service::VendorSettings::Uninstall();
 }
 
