@@ -51,6 +51,8 @@ void App::OpenBefore()
     FeedbackErrorMessage = "An unexpected error has occurred.  Please enter your email address and a description of "
                            "what exactly happened before this error occurred.";
     m_iTunesVersion = readiTunesVersion();
+    // The handheld layer serves what the settings name: a backend and the notice's address.
+    mobiledevice::Configure(mobiledevice::Options::fromSettings(settings));
     // Handhelds that cannot be served (no usbmuxd, say) are told once per run; the program goes on
     // with mounted iPods.
     mobiledevice::SetNotAvailablePresenter([this](const std::string &message) {

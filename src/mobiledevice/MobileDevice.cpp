@@ -89,6 +89,7 @@ std::atomic<std::int64_t> g_nextNumber{1};
 
 struct BackendState {
     std::mutex mutex;
+    Options options;
     bool chosen = false;
     std::shared_ptr<Backend> backend;
     std::string missing; // why there is no backend
@@ -102,17 +103,16 @@ BackendState &state()
     return s;
 }
 
-// The backend the settings name, made on first use.
+// The backend the options name, made on first use.
 std::shared_ptr<Backend> backend()
 {
     BackendState &s = state();
     std::lock_guard lock(s.mutex);
     if (!s.chosen) {
         s.chosen = true;
-        const auto &settings = platform::Settings::instance();
-        const std::string name = settings.text("MobileDeviceBackend");
+        const std::string &name = s.options.backend;
         if (text::equalsIgnoreCase(name, "simulated")) {
-            s.backend = makeSimulatedBackend(settings.text("SimulatedHandheldFolder"));
+            s.backend = makeSimulatedBackend(s.options.simulatedFolder);
         } else if (text::equalsIgnoreCase(name, "imobiledevice")) {
 #ifdef VELISTRA_HAVE_IMOBILEDEVICE
             s.backend = makeImobiledeviceBackend();
@@ -168,10 +168,16 @@ void HandleFree::operator()(AFCFileRef *file) const noexcept
 
 std::string NotAvailableMessage(const std::string &missing)
 {
+    std::string companyEmail;
+    {
+        BackendState &s = state();
+        std::lock_guard lock(s.mutex);
+        companyEmail = s.options.companyEmail;
+    }
     return "The Required " + missing +
            " Is Not Available To Access The iPhone and iPod Touch.  Please Install It And Try The "
            "Velistra Again.  If You Still Experience Problems, Please Contact Corvane Software (" +
-           platform::Settings::instance().text("CompanyEmail") + ")";
+           companyEmail + ")";
 }
 
 void SetNotAvailablePresenter(std::function<void(const std::string &message)> presenter)
@@ -181,11 +187,18 @@ void SetNotAvailablePresenter(std::function<void(const std::string &message)> pr
     s.presenter = std::move(presenter);
 }
 
-void ReloadBackend()
+Options Options::fromSettings(const platform::Settings &settings)
+{
+    return {settings.text("MobileDeviceBackend"), settings.text("SimulatedHandheldFolder"),
+            settings.text("CompanyEmail")};
+}
+
+void Configure(Options options)
 {
     AMDeviceNotificationUnsubscribe();
     BackendState &s = state();
     std::lock_guard lock(s.mutex);
+    s.options = std::move(options);
     s.chosen = false;
     s.backend.reset();
     s.missing.clear();

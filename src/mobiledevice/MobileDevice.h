@@ -1,8 +1,9 @@
 #pragma once
 // The stand-in for the MobileDevice framework: the calls the handheld code makes, each named after
 // the framework call it stands for, each returning a Status (0 success, -1 not available) and
-// writing its entry to the trace log. Behind them sits one backend, chosen once per run by the
-// MobileDeviceBackend setting ("imobiledevice", "simulated" over SimulatedHandheldFolder, "none").
+// writing its entry to the trace log. Behind them sits one backend, which the application names
+// once at start from its context (Configure): "imobiledevice", "simulated" over a folder, or
+// "none". The layer is process-wide by nature (the one notification subscription of the run).
 //
 // Handles are opaque and owned: a handle is freed (its C resources with it) when its owner lets
 // go. Any thread may call; calls on one AFC connection are serialised, and closing a connection
@@ -19,6 +20,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+
+namespace platform {
+class Settings;
+}
 
 namespace mobiledevice {
 
@@ -82,11 +87,22 @@ std::string NotAvailableMessage(const std::string &missing);
 void SetNotAvailablePresenter(std::function<void(const std::string &message)> presenter);
 
 // --- Backend choice ----------------------------------------------------------------------------------
-// Forgets the backend (after unsubscribing) and the once-per-run notice, so that the next call
-// picks again from the settings, as at the start of a run.
-void ReloadBackend();
-// Serves every later call from backend instead of the one the settings name, until ReloadBackend
-// (tests that need a backend made with other options).
+// How the layer serves handhelds: plain values, read from the application context's settings.
+struct Options {
+    // "imobiledevice", "simulated" (serving simulatedFolder) or "none"; any letter case.
+    std::string backend = "none";
+    std::string simulatedFolder;
+    // The address the not-available notice asks the user to write to.
+    std::string companyEmail;
+
+    // The MobileDeviceBackend, SimulatedHandheldFolder and CompanyEmail settings.
+    static Options fromSettings(const platform::Settings &settings);
+};
+// Forgets the backend (after unsubscribing) and the once-per-run notice; the next call makes the
+// backend options names, as at the start of a run. Until the first Configure there is no backend.
+void Configure(Options options);
+// Serves every later call from backend instead of the one the options name, until the next
+// Configure (tests that need a backend made with other options).
 void UseBackend(std::shared_ptr<Backend> backend);
 // For the end of the run: every device call under way and every later one fails at once with
 // kConnectionClosed, so no device (one that never answers included) holds the program.

@@ -115,6 +115,14 @@ Settings Settings::load(const std::string &iniPath, const std::map<std::string, 
     return s;
 }
 
+Settings Settings::fromValues(const std::map<std::string, std::string> &values)
+{
+    Settings s;
+    for (const auto &[key, value] : values)
+        s.m_values[key] = value;
+    return s;
+}
+
 const Settings &Settings::instance()
 {
     std::lock_guard lock(g_mutex);

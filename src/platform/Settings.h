@@ -20,6 +20,9 @@ public:
 
     // Loads from an explicit file and environment (tests). Missing file = defaults.
     static Settings load(const std::string &iniPath, const std::map<std::string, std::string> &environment);
+    // The built-in defaults with values (by key) put over them: a run's own settings, made
+    // without a file or the environment (tests).
+    static Settings fromValues(const std::map<std::string, std::string> &values);
 
     std::string text(const std::string &key) const;
     bool flag(const std::string &key) const; // "1", "true", "yes", "on" (any case) are true

@@ -79,18 +79,21 @@ public:
 };
 
 // The settings of a run: with a service address (loopback, nothing listens: the recording
-// logger stands in for the real one) or without one, as a fresh installation is.
-core::AppContext contextWith(bool service)
+// logger stands in for the real one) or without one, as a fresh installation is; handhelds
+// through the backend named (none: the machine's usbmuxd is never asked).
+core::AppContext contextWith(bool service, const std::string &handhelds)
 {
-    std::map<std::string, std::string> environment;
+    std::map<std::string, std::string> values{{"MobileDeviceBackend", handhelds}};
     if (service)
-        environment["VELISTRA_SERVER_URL"] = "http://127.0.0.1:9/";
-    return {core::AppIdentity{}, platform::Settings::load("", environment), {}};
+        values["ServerUrl"] = "http://127.0.0.1:9/";
+    return {core::AppIdentity{}, platform::Settings::fromValues(values), {}};
 }
 
 class TestApp : public App {
 public:
-    explicit TestApp(bool service = true) : App(contextWith(service)) {}
+    explicit TestApp(bool service = true, const std::string &handhelds = "none") : App(contextWith(service, handhelds))
+    {
+    }
 
     std::shared_ptr<RecordingLogger> logger = std::make_shared<RecordingLogger>();
     std::vector<std::string> feedbackMessages;
@@ -158,9 +161,9 @@ protected:
         platform::setClockForTests({});
         core::HVXPrefs::ResetForTests();
     }
-    void start(bool service = true)
+    void start(bool service = true, const std::string &handhelds = "none")
     {
-        app = std::make_unique<TestApp>(service);
+        app = std::make_unique<TestApp>(service, handhelds);
         app->Event_Open();
     }
     std::vector<fs::path> logFiles() const
@@ -455,16 +458,14 @@ TEST_F(AppRoads, QuitDoesNotWaitForAHandheldThatNeverAnswers)
     struct Restore {
         ~Restore()
         {
-            mobiledevice::ReloadBackend();
-            platform::Settings::reset();
+            mobiledevice::Configure({});
             ::unsetenv("USBMUXD_SOCKET_ADDRESS");
         }
     } restore;
     ::setenv("USBMUXD_SOCKET_ADDRESS", peer.socketAddress().c_str(), 1);
-    platform::Settings::overrideForTests({{"MobileDeviceBackend", "imobiledevice"}});
-    mobiledevice::ReloadBackend();
     ASSERT_TRUE(core::HVXPrefs::MarkEulaAgreed());
-    start(false);
+    // The application sets the handheld layer up from its own settings.
+    start(false, "imobiledevice");
     app->realClose = true;
     ASSERT_EQ(topPageName(), "winSelectIDevice");
     const auto silent = [&] {

@@ -16,15 +16,9 @@ struct SimulatedHandhelds {
     SimulatedHandhelds()
     {
         std::filesystem::create_directories(root);
-        platform::Settings::overrideForTests(
-            {{"MobileDeviceBackend", "simulated"}, {"SimulatedHandheldFolder", root.string()}});
-        mobiledevice::ReloadBackend();
+        mobiledevice::Configure({.backend = "simulated", .simulatedFolder = root.string()});
     }
-    ~SimulatedHandhelds()
-    {
-        mobiledevice::ReloadBackend();
-        platform::Settings::reset();
-    }
+    ~SimulatedHandhelds() { mobiledevice::Configure({}); }
     // The demo iPhone under id, with extra lines for values.ini and a faults.ini.
     std::filesystem::path plugDemo(const std::string &id, const std::string &extraValues = {},
                                    const std::string &faults = {})

@@ -95,8 +95,7 @@ TEST_F(Detection, DropsAHandheldThatCannotConnect)
 // asks the user to install anything.
 TEST(DetectionUnavailable, NoNoticeWithHandheldsSwitchedOff)
 {
-    platform::Settings::overrideForTests({{"MobileDeviceBackend", "none"}});
-    mobiledevice::ReloadBackend();
+    mobiledevice::Configure({.backend = "none"});
     int shown = 0;
     mobiledevice::SetNotAvailablePresenter([&](const std::string &) { ++shown; });
     auto page = std::make_shared<PhoneRecorder>();
@@ -107,6 +106,5 @@ TEST(DetectionUnavailable, NoNoticeWithHandheldsSwitchedOff)
     EXPECT_EQ(shown, 0);
     mobiledevice::SetNotAvailablePresenter(nullptr);
     iPhoneConnectionListener::Shutdown();
-    mobiledevice::ReloadBackend();
-    platform::Settings::reset();
+    mobiledevice::Configure({});
 }

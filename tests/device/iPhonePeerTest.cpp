@@ -77,8 +77,7 @@ struct PeerRoad : ::testing::Test {
     void listen()
     {
         ::setenv("USBMUXD_SOCKET_ADDRESS", peers::HandheldPeer::socketAddressIn(dir.path()).c_str(), 1);
-        platform::Settings::overrideForTests({{"MobileDeviceBackend", "imobiledevice"}});
-        mobiledevice::ReloadBackend();
+        mobiledevice::Configure({.backend = "imobiledevice"});
         iPhoneConnectionListener::Instance().AddObserver(page, "Connected");
         iPhoneConnectionListener::Instance().AddObserver(page, "Disconnected");
         ASSERT_TRUE(iPhoneConnectionListener::IsListening());
@@ -86,8 +85,7 @@ struct PeerRoad : ::testing::Test {
     void TearDown() override
     {
         iPhoneConnectionListener::Shutdown();
-        mobiledevice::ReloadBackend();
-        platform::Settings::reset();
+        mobiledevice::Configure({});
         ::unsetenv("USBMUXD_SOCKET_ADDRESS");
     }
     bool heard(std::size_t count)

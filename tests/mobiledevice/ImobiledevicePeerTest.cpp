@@ -26,13 +26,11 @@ struct PeerFixture : ::testing::Test {
         support::writeFile(tree / "iTunes_Control" / "iTunes" / "iTunesCDB", std::string("database bytes"));
         peer = std::make_unique<peers::HandheldPeer>(dir.path(), tree, extra);
         ::setenv("USBMUXD_SOCKET_ADDRESS", peer->socketAddress().c_str(), 1);
-        platform::Settings::overrideForTests({{"MobileDeviceBackend", "imobiledevice"}});
-        ReloadBackend();
+        Configure({.backend = "imobiledevice"});
     }
     void TearDown() override
     {
-        ReloadBackend();
-        platform::Settings::reset();
+        Configure({});
         ::unsetenv("USBMUXD_SOCKET_ADDRESS");
     }
 };
@@ -100,6 +98,8 @@ TEST(UsbmuxdNotice, OnlyWhenNotInstalledAndOncePerRun)
             fs::permissions(program, fs::perms::owner_exec, fs::perm_options::add);
         }
         ::setenv("USBMUXD_SOCKET_ADDRESS", peers::HandheldPeer::socketAddressIn(dir.path()).c_str(), 1);
+        // The notice names the address the layer was configured with.
+        Configure({.companyEmail = "help@corvane.example"});
         UseBackend(makeImobiledeviceBackend({program}));
         std::vector<std::string> shown;
         SetNotAvailablePresenter([&](const std::string &message) { shown.push_back(message); });
@@ -109,9 +109,10 @@ TEST(UsbmuxdNotice, OnlyWhenNotInstalledAndOncePerRun)
         for (const std::string &message : shown) {
             EXPECT_NE(message.find("usbmuxd"), std::string::npos) << message;
             EXPECT_EQ(message.find("iTunes"), std::string::npos) << message;
+            EXPECT_NE(message.find("(help@corvane.example)"), std::string::npos) << message;
         }
         SetNotAvailablePresenter(nullptr);
-        ReloadBackend();
+        Configure({});
         ::unsetenv("USBMUXD_SOCKET_ADDRESS");
     }
 }

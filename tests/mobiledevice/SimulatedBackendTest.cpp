@@ -23,14 +23,9 @@ struct SimulatedRoot : ::testing::Test {
     void SetUp() override
     {
         fs::create_directories(root);
-        platform::Settings::overrideForTests({{"MobileDeviceBackend", "simulated"}, {"SimulatedHandheldFolder", root}});
-        ReloadBackend();
+        Configure({.backend = "simulated", .simulatedFolder = root.string()});
     }
-    void TearDown() override
-    {
-        ReloadBackend();
-        platform::Settings::reset();
-    }
+    void TearDown() override { Configure({}); }
     fs::path plug(const std::string &id, const std::string &faults = {})
     {
         const fs::path staging = dir / ("staging-" + id);
@@ -151,8 +146,7 @@ TEST_F(SimulatedRoot, StaysInsideTheTree)
 // no notice asks the user to install anything.
 TEST(MobileDeviceUnavailable, NoNoticeWithHandheldsSwitchedOff)
 {
-    platform::Settings::overrideForTests({{"MobileDeviceBackend", "none"}});
-    ReloadBackend();
+    Configure({.backend = "none"});
     std::vector<std::string> shown;
     SetNotAvailablePresenter([&](const std::string &message) { shown.push_back(message); });
     EXPECT_EQ(AMDeviceNotificationSubscribe([](const DeviceNotification &) {}), kNotAvailable);
@@ -161,8 +155,7 @@ TEST(MobileDeviceUnavailable, NoNoticeWithHandheldsSwitchedOff)
     EXPECT_EQ(AMDeviceConnect("X", device), kNotAvailable);
     EXPECT_TRUE(shown.empty());
     SetNotAvailablePresenter(nullptr);
-    ReloadBackend();
-    platform::Settings::reset();
+    Configure({});
 }
 
 // A device that stopped answering holds its call for as long as its library waits; closing the

@@ -65,8 +65,7 @@ protected:
         environment.set("XDG_CONFIG_HOME", (dir / "config").string());
         peer = std::make_unique<peers::HandheldPeer>(dir.path(), dir / "demo" / "afc", extra);
         environment.set("USBMUXD_SOCKET_ADDRESS", peer->socketAddress());
-        platform::Settings::overrideForTests({{"MobileDeviceBackend", "imobiledevice"}});
-        mobiledevice::ReloadBackend();
+        mobiledevice::Configure({.backend = "imobiledevice"});
         pagesBefore = MainWindowHVX::instance().pageCount();
         page = new winSelectIDevice(pages::PageSettings{"http://www.example.com", "example.com", nullptr});
         page->Show(true);
@@ -77,8 +76,7 @@ protected:
     void TearDown() override
     {
         iPhoneConnectionListener::Shutdown();
-        mobiledevice::ReloadBackend();
-        platform::Settings::reset();
+        mobiledevice::Configure({});
         while (MainWindowHVX::instance().pageCount() > pagesBefore)
             MainWindowHVX::instance().Pop();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
