@@ -6,6 +6,7 @@
 #include "core/FolderItemHelper.h"
 #include "core/HVXPrefs.h"
 #include "core/LogSinks.h"
+#include "core/Logger.h"
 #include "core/StackCleaner.h"
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"
@@ -52,6 +53,10 @@ AppHVX::AppHVX(core::AppContext context) : m_context(std::move(context))
 {
     if (!g_app)
         g_app = this;
+    // The trace and the preference store are the run's own; they are set up from the context
+    // before anything reads them.
+    core::Logger::Configure(m_context.settings.flag("TraceLogOn"), m_context.identity);
+    core::HVXPrefs::Configure(m_context.settings.text("ProgramEncryptionSeed"));
     // From the first moment on, so that an error before the folders, the logs and the usage
     // logger exist still takes the road.
     ui::setUnhandledHandler([this](std::exception_ptr error) { Event_UnhandledException(error); });
@@ -77,7 +82,7 @@ void AppHVX::Event_Open()
     installVendorHost();
     makeFolders();
     // One start time names both logs.
-    core::LogSinks sinks = core::LogSinks::Open(LogFolder, platform::now(), core::AppHelper::Name());
+    core::LogSinks sinks = core::LogSinks::Open(LogFolder, platform::now(), core::AppHelper::Name(context().identity));
     Logger = std::make_shared<core::LogToFileAndWindow>(std::move(sinks.Logger));
     LoggerHVXSystem = std::make_shared<core::LogToFileAndWindow>(std::move(sinks.LoggerHVXSystem));
     // The reasons of failures the user is told about in short (a copy's failed tracks) go to
@@ -136,7 +141,7 @@ void AppHVX::SetTheMenuBar()
     };
     add("ExportLogMenuItemHVX", "Export Log To Desktop");
     add("FeedbackMenuItemHVX", "Submit Feedback")->setEnabled(HasService());
-    add("AboutMenuItemHVX", "About " + QString::fromStdString(core::AppHelper::Name()))
+    add("AboutMenuItemHVX", "About " + QString::fromStdString(core::AppHelper::Name(context().identity)))
         ->setMenuRole(QAction::AboutRole);
     connect(MenuBarHVX, &QMenuBar::triggered, this, &AppHVX::menuItemChosen, Qt::UniqueConnection);
     MainWindowHVX &window = MainWindowHVX::instance();
@@ -255,8 +260,8 @@ bool AppHVX::_FeedbackMenuItemHVX_Action()
 
 bool AppHVX::_ExportLogMenuItemHVX_Action()
 {
-    const auto made =
-        LogArchive::exportLogs(LogFolder, platform::desktopFolder(), core::AppHelper::Name(), platform::now());
+    const auto made = LogArchive::exportLogs(LogFolder, platform::desktopFolder(),
+                                             core::AppHelper::Name(context().identity), platform::now());
     if (made)
         showMessage(
             QString("The log files were saved on your Desktop as \"%1\".").arg(QString::fromStdString(made->name())));
@@ -321,7 +326,7 @@ void AppHVX::showAboutWindow()
 void AppHVX::showMessage(const QString &text)
 {
     QMessageBox::information(MainWindowHVX::exists() ? &MainWindowHVX::instance() : nullptr,
-                             QString::fromStdString(core::AppHelper::Name()), text);
+                             QString::fromStdString(core::AppHelper::Name(context().identity)), text);
 }
 
 std::shared_ptr<ServerLogger> AppHVX::makeServerLogger()

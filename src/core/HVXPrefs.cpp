@@ -1,7 +1,6 @@
 #include "core/HVXPrefs.h"
 
 #include "core/BPrefs.h"
-#include "platform/Settings.h"
 
 #include <atomic>
 #include <mutex>
@@ -11,6 +10,7 @@ namespace core::HVXPrefs {
 namespace {
 std::mutex g_mutex;
 bool g_initialized = false;
+std::string g_seed;
 std::atomic<bool> g_computerInformationCreated{false};
 
 platform::Result<void> markAndSave(const char *key)
@@ -21,6 +21,14 @@ platform::Result<void> markAndSave(const char *key)
 }
 } // namespace
 
+void Configure(const std::string &seed)
+{
+    std::lock_guard lock(g_mutex);
+    g_seed = seed;
+    if (g_initialized)
+        BPrefs::SetSeedKey(g_seed);
+}
+
 void Initialize()
 {
     std::lock_guard lock(g_mutex);
@@ -28,7 +36,7 @@ void Initialize()
         return;
     g_initialized = true;
     BPrefs::SetUseEncryption(true);
-    BPrefs::SetSeedKey(platform::Settings::instance().text("ProgramEncryptionSeed"));
+    BPrefs::SetSeedKey(g_seed);
 }
 
 platform::Result<void> MarkEulaAgreed()
@@ -71,6 +79,7 @@ void ResetForTests()
     {
         std::lock_guard lock(g_mutex);
         g_initialized = false;
+        g_seed.clear();
     }
     g_computerInformationCreated.store(false);
     BPrefs::ResetForTests();

@@ -6,10 +6,16 @@
 
 #include "platform/Result.h"
 
+#include <string>
+
 namespace core::HVXPrefs {
 
-// Once per run: encryption on, seed from the ProgramEncryptionSeed setting.
-// Every operation below calls it first.
+// The seed the store's key is made from (the ProgramEncryptionSeed setting of
+// the application context); the application sets it at start. Until then, and
+// when empty, the built-in seed.
+void Configure(const std::string &seed);
+// Once per run: encryption on, with the configured seed. Every operation below
+// calls it first.
 void Initialize();
 
 // Records that the licence text was agreed to and saves at once.
@@ -26,7 +32,7 @@ bool IsFeedbackSubmitted();
 bool IsComputerInformationCreated();
 void SetIsComputerInformationCreated(bool created);
 
-// Back to the state at the start of a run (tests).
+// Back to the state at the start of a run, the seed unset (tests).
 void ResetForTests();
 
 } // namespace core::HVXPrefs

@@ -2,10 +2,8 @@
 
 #include "core/AppHelper.h"
 #include "platform/Clock.h"
-#include "platform/Settings.h"
 
 #include <mutex>
-#include <optional>
 
 namespace core::Logger {
 
@@ -14,7 +12,8 @@ namespace {
 struct State {
     std::recursive_mutex mutex;
     platform::FolderItem location;
-    std::optional<bool> loggingOn; // read from the settings on first use
+    bool loggingOn = false;
+    AppIdentity identity;
 };
 
 State &state()
@@ -25,14 +24,11 @@ State &state()
 
 bool loggingOn(State &s)
 {
-    if (!s.loggingOn)
-        s.loggingOn = platform::Settings::instance().flag("TraceLogOn");
-    return *s.loggingOn;
+    return s.loggingOn;
 }
 
-std::string traceFileName(const platform::LocalDateTime &t)
+std::string traceFileName(const AppIdentity &app, const platform::LocalDateTime &t)
 {
-    const AppIdentity app = currentAppIdentity();
     return app.longVersion + "-" + app.shortVersion + "-" + platform::sqlDate(t) + "-" + std::to_string(t.hour) + "-" +
            std::to_string(t.minute) + "-" + std::to_string(t.second) + "-Log.txt";
 }
@@ -69,13 +65,22 @@ std::string headerLine(const std::string &name, bool isError)
 
 } // namespace
 
+void Configure(bool loggingOn, const AppIdentity &identity)
+{
+    State &s = state();
+    std::lock_guard lock(s.mutex);
+    s.loggingOn = loggingOn;
+    s.identity = identity;
+}
+
 void SetLocation()
 {
     State &s = state();
     std::lock_guard lock(s.mutex);
     if (s.location.isNull())
-        s.location =
-            AppHelper::ApplicationData().child("Logs").child(traceFileName(platform::toLocal(platform::now())));
+        s.location = AppHelper::ApplicationData(s.identity)
+                         .child("Logs")
+                         .child(traceFileName(s.identity, platform::toLocal(platform::now())));
 }
 
 void ClearLog()
@@ -127,7 +132,8 @@ void ResetForTests()
     State &s = state();
     std::lock_guard lock(s.mutex);
     s.location = {};
-    s.loggingOn.reset();
+    s.loggingOn = false;
+    s.identity = {};
 }
 
 } // namespace core::Logger

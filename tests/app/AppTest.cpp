@@ -7,7 +7,9 @@
 #include "copy/gui/ExporterForm.h"
 #include "copy/iPodFileExporter.h"
 #include "core/AppHelper.h"
+#include "core/BPrefs.h"
 #include "core/HVXPrefs.h"
+#include "core/Logger.h"
 #include "mobiledevice/MobileDevice.h"
 #include "peers/HandheldPeer.h"
 #include "platform/Clock.h"
@@ -183,6 +185,24 @@ protected:
     fs::path data;
     std::unique_ptr<TestApp> app;
 };
+
+// The application sets the trace and the preference store up from its own settings.
+TEST_F(AppRoads, TheTraceAndThePreferenceStoreTakeTheContextsSettings)
+{
+    core::Logger::ResetForTests();
+    {
+        App configured(
+            {core::AppIdentity{},
+             platform::Settings::fromValues({{"ProgramEncryptionSeed", "the run's seed"}, {"TraceLogOn", "true"}}),
+             {}});
+        ASSERT_TRUE(core::HVXPrefs::MarkEulaAgreed().ok());
+        core::Logger::WriteLog("MobileDevice.AMDeviceConnect", false, {"ret", 0});
+    }
+    const auto prefs = support::readBytes(core::BPrefs::PrefsFile().path());
+    EXPECT_TRUE(core::BPrefs::ReadPrefsBytes(prefs, core::BPrefs::GenerateKey("the run's seed"))->hasKey("Eula"));
+    EXPECT_TRUE(core::Logger::Location().exists());
+    core::Logger::ResetForTests();
+}
 
 TEST_F(AppRoads, StartUpMakesTheFoldersEmptiesTempAndOpensTheWindow)
 {

@@ -2,7 +2,6 @@
 #include "core/AppHelper.h"
 #include "core/HVXPrefs.h"
 #include "platform/Dictionary.h"
-#include "platform/Settings.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +25,6 @@ protected:
     void TearDown() override
     {
         core::HVXPrefs::ResetForTests();
-        platform::Settings::reset();
         ::unsetenv("XDG_DATA_HOME");
     }
     std::filesystem::path prefsPath() const { return core::BPrefs::PrefsFile().path(); }
@@ -145,7 +143,7 @@ TEST_F(PrefsTest, EncryptedRoundTripThroughTheFile)
 
 TEST_F(PrefsTest, ConfiguredSeedChangesTheKey)
 {
-    platform::Settings::overrideForTests({{"ProgramEncryptionSeed", "another seed"}});
+    core::HVXPrefs::Configure("another seed");
     ASSERT_TRUE(core::HVXPrefs::MarkEulaAgreed().ok());
     const Bytes file = support::readBytes(prefsPath());
     EXPECT_TRUE(core::BPrefs::ReadPrefsBytes(file, core::BPrefs::GenerateKey("another seed"))->hasKey("Eula"));

@@ -1,6 +1,5 @@
 #include "core/LogSinks.h"
 #include "core/Logger.h"
-#include "platform/Settings.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +39,6 @@ protected:
     void TearDown() override
     {
         platform::setClockForTests({});
-        platform::Settings::reset();
         core::Logger::ResetForTests();
         ::unsetenv("XDG_DATA_HOME");
     }
@@ -116,9 +114,24 @@ TEST_F(LogTest, TraceStaysOffButFixesItsName)
     EXPECT_FALSE(location.exists());
 }
 
+// The trace lives in the data folder of the program it was set up for and carries its version.
+TEST_F(LogTest, TraceIsNamedAfterTheConfiguredProgram)
+{
+    core::AppIdentity identity;
+    identity.programName = "Tracer";
+    identity.versionNumber = identity.longVersion = "3.1 Release 2";
+    identity.shortVersion = "3.1.0";
+    core::Logger::Configure(true, identity);
+    core::Logger::WriteLog("MobileDevice.AMDeviceConnect", false, {"ret", 0});
+    const auto location = core::Logger::Location();
+    EXPECT_EQ(location.name(), "3.1 Release 2-3.1.0-2011-03-04-15-7-9-Log.txt");
+    EXPECT_EQ(location.parent().parent().path(), m_dir / "Tracer 3.1 Release 2");
+    EXPECT_TRUE(location.exists());
+}
+
 TEST_F(LogTest, TraceWhenSwitchedOnWritesPlainEntries)
 {
-    platform::Settings::overrideForTests({{"TraceLogOn", "true"}});
+    core::Logger::Configure(true, core::AppIdentity{});
     core::Logger::WriteLog("MobileDevice.AFCFileRefOpen", false, {"ret", 0, "path", "/iTunes_Control"});
     core::Logger::WriteLog("MobileDevice.DllNotInstalledMessage", true, "Dll Does Not Exist");
     core::Logger::WriteLog("Empty", false, {});
