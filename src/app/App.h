@@ -1,6 +1,6 @@
 #pragma once
 // The program's own application object: its settings (the values left to the installer come
-// from platform::Settings), the description of the host's iTunes library, and the first own
+// from the context main hands it), the description of the host's iTunes library, and the first own
 // page after the update check: device selection for iTunes up to 10.2, the incompatibility
 // page otherwise. No library at all is an ordinary state (empty version). GUI thread.
 
@@ -19,7 +19,7 @@ class iTunesClass;
 class App : public AppHVX {
     Q_OBJECT
 public:
-    explicit App(core::AppContext context = core::AppContext::load());
+    explicit App(core::AppContext context);
     ~App() override;
 
     static constexpr const char *kSupportediTunesVersion = "10.2";

@@ -4,8 +4,9 @@ namespace core {
 
 AppContext AppContext::load()
 {
-    const platform::Settings &settings = platform::Settings::instance();
-    return {currentAppIdentity(), settings, platform::VolumeMonitor::Options::fromSettings(settings)};
+    platform::Settings settings = platform::Settings::loadForUser();
+    auto volumeSources = platform::VolumeMonitor::Options::fromSettings(settings);
+    return {AppIdentity{}, std::move(settings), std::move(volumeSources)};
 }
 
 } // namespace core

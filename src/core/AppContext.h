@@ -17,7 +17,9 @@ struct AppContext {
     // folders. A test names its own folders and leaves the system's mount table out.
     platform::VolumeMonitor::Options volumeSources;
 
-    // The program's identity and the process's settings as they stand now.
+    // The program's identity and the user's settings (file and environment) as they stand now.
+    // A default-made context is the program's identity with the built-in settings and no
+    // volume sources at all.
     static AppContext load();
 };
 

@@ -2,8 +2,8 @@
 // The program's identity: its name, version (as text, as numbers and in the dotted form its
 // program identifier carries), program identifier, company and year. Generated once from the
 // CMake project's name and version (project(... VERSION major.minor.bug.build): a final release
-// numbered build): a default-made AppIdentity is the running program's, and every other place
-// reads it from here. Safe from any thread: readers get a copy.
+// numbered build): a default-made AppIdentity is the running program's. The application context
+// carries it; a test that needs another name or version makes its own. A value; any thread.
 
 #include "core/AppIdentityValues.h"
 #include "core/ProgramVersion.h"
@@ -35,10 +35,5 @@ struct AppIdentity {
     std::string shortVersion =
         std::to_string(version.major) + "." + std::to_string(version.minor) + "." + std::to_string(version.bug);
 };
-
-// The running program's identity, unless a test replaced it.
-AppIdentity currentAppIdentity();
-// For tests that need another name or version; AppIdentity{} restores the program's own.
-void setAppIdentity(AppIdentity identity);
 
 } // namespace core

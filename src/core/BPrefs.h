@@ -42,7 +42,7 @@ void InitPrefs();
 // values stay in memory.
 platform::Result<void> Save();
 platform::FolderItem PrefsFile();
-std::int32_t AppVersionCode(const AppIdentity &app = currentAppIdentity());
+std::int32_t AppVersionCode(const AppIdentity &app = AppIdentity{});
 // The file key: 8 to 56 bytes derived from the seed through a chain of MD5
 // digests.
 std::string GenerateKey();

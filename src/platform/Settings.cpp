@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <memory>
-#include <mutex>
 
 extern char **environ;
 
@@ -43,10 +41,6 @@ const std::map<std::string, std::string> &defaults()
     };
     return table;
 }
-
-std::mutex g_mutex;
-std::unique_ptr<Settings> g_instance;
-std::unique_ptr<Settings> g_override;
 
 std::map<std::string, std::string> processEnvironment()
 {
@@ -123,29 +117,9 @@ Settings Settings::fromValues(const std::map<std::string, std::string> &values)
     return s;
 }
 
-const Settings &Settings::instance()
+Settings Settings::loadForUser()
 {
-    std::lock_guard lock(g_mutex);
-    if (g_override)
-        return *g_override;
-    if (!g_instance)
-        g_instance = std::make_unique<Settings>(load(configPath(), processEnvironment()));
-    return *g_instance;
-}
-
-void Settings::overrideForTests(const std::map<std::string, std::string> &values)
-{
-    std::lock_guard lock(g_mutex);
-    auto s = std::make_unique<Settings>();
-    for (const auto &[k, v] : values)
-        s->m_values[k] = v;
-    g_override = std::move(s);
-}
-
-void Settings::reset()
-{
-    std::lock_guard lock(g_mutex);
-    g_override.reset();
+    return load(configPath(), processEnvironment());
 }
 
 std::string Settings::defaultText(const std::string &key)

@@ -3,7 +3,7 @@
 // preference-store seed, the company address and so on. Defaults live in Settings.cpp (one
 // table); $XDG_CONFIG_HOME/velistra/settings.ini overrides them, and VELISTRA_<KEY> environment
 // variables (the key in capitals with "_" between words: ServerUrl → VELISTRA_SERVER_URL)
-// override both. Read-only after load; safe from any thread.
+// override both. A value, read-only once made; safe from any thread.
 
 #include <map>
 #include <optional>
@@ -15,8 +15,9 @@ class Settings {
 public:
     // The built-in defaults.
     Settings();
-    // The process-wide settings, loaded on first use.
-    static const Settings &instance();
+    // The user's settings file ($XDG_CONFIG_HOME/velistra/settings.ini) under the process's
+    // VELISTRA_* environment, as they stand now; the application context reads them once.
+    static Settings loadForUser();
 
     // Loads from an explicit file and environment (tests). Missing file = defaults.
     static Settings load(const std::string &iniPath, const std::map<std::string, std::string> &environment);
@@ -28,10 +29,6 @@ public:
     bool flag(const std::string &key) const; // "1", "true", "yes", "on" (any case) are true
     long long number(const std::string &key, long long fallback = 0) const;
     bool has(const std::string &key) const;
-
-    // Test hook: replaces the process-wide settings until reset() is called.
-    static void overrideForTests(const std::map<std::string, std::string> &values);
-    static void reset();
 
     static std::string environmentName(const std::string &key);
     // The built-in value of a key, whatever the file and environment say.

@@ -2,7 +2,6 @@
 
 #include "FakeScriptHost.h"
 
-#include "core/AppIdentity.h"
 #include "itunes/ProcessManager.h"
 #include "itunes/gui/iTunesProcessController.h"
 
@@ -83,12 +82,9 @@ protected:
 
 TEST_F(Prompt, CancelLaunchesNothing)
 {
-    core::AppIdentity identity;
-    identity.programName = "Copier Test";
-    core::setAppIdentity(identity);
+    options.programName = "Copier Test";
     User user("Cancel");
     EXPECT_FALSE(iTunesProcessController::AbleToOpen("", nullptr, options));
-    core::setAppIdentity({});
     EXPECT_EQ(user.promptText, "Copier Test needs to open iTunes to continue.");
     EXPECT_EQ(user.promptInformative, "");
     EXPECT_TRUE(user.buttons.contains("Open iTunes"));

@@ -79,7 +79,8 @@ platform::Result<bool> TryToOpen(const std::string &explanation, QWidget *parent
 {
     using platform::Error;
     ui::assertGuiThread();
-    if (!askLeave(explanation, core::AppHelper::Name(), parent))
+    const std::string programName = options.programName.empty() ? core::AppHelper::Name() : options.programName;
+    if (!askLeave(explanation, programName, parent))
         return false;
     const auto host = scriptHost();
     if (!host) {

@@ -21,9 +21,10 @@ struct WaitOptions {
     std::chrono::milliseconds pollInterval{250};
     std::function<platform::TimePoint()> clock; // platform::now when empty
     std::optional<iTunesFolders> folders;       // the user's own when empty
+    std::string programName;                    // the program's own name when empty
 };
 
-// The message reads the program's name (core::AppHelper::Name) + " needs to open iTunes to
+// The message reads the program's name (options.programName) + " needs to open iTunes to
 // continue."; explanation is the smaller text below it. True when iTunes runs; false when the
 // user declined or cancelled the wait, when the launch failed, or when iTunes did not come up
 // within the bound.

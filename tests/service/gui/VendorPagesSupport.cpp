@@ -44,7 +44,8 @@ void PageTest::TearDown()
 {
     window.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    servicegui::installHost(servicegui::defaultHost(core::AppContext{}));
+    const core::AppContext programDefaults;
+    servicegui::installHost(servicegui::defaultHost(programDefaults));
     service::VendorSettings::Uninstall();
 }
 
