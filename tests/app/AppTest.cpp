@@ -18,6 +18,7 @@
 #include "platform/Ui.h"
 #include "platform/UnfinishedFiles.h"
 #include "support/HostileFiles.h"
+#include "support/ScopedEnvironment.h"
 #include "support/ScratchVolume.h"
 #include "support/TestFiles.h"
 #include "window/HelperWindowHVX.h"
@@ -147,9 +148,6 @@ class AppRoads : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ::setenv("HOME", (home.path()).c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
         platform::setClockForTests(fixedStart);
         core::HVXPrefs::ResetForTests();
         data = home / "data" / "Velistra 10.2 Release 1";
@@ -182,6 +180,10 @@ protected:
     }
 
     support::TempDir home;
+    // The user's folders inside the test's own, and what a test changes on top; all put back
+    // after it, the later first.
+    const support::FoldersBelow folders{home.path()};
+    support::ScopedEnvironment environment;
     fs::path data;
     std::unique_ptr<TestApp> app;
 };
@@ -274,7 +276,7 @@ TEST_F(AppRoads, WithoutAServiceAgreeingGoesStraightToTheMainRoad)
 TEST_F(AppRoads, ADataFolderThatCannotBeMadeIsReportedOnceAtStart)
 {
     support::writeFile(home / "blocked", std::string("a file where the data folder would go"));
-    ::setenv("XDG_DATA_HOME", (home / "blocked").c_str(), 1);
+    environment.set("XDG_DATA_HOME", (home / "blocked").string());
     start();
     ASSERT_EQ(app->messages.size(), 1);
     EXPECT_TRUE(app->messages[0].contains("could not be made")) << app->messages[0].toStdString();
@@ -476,13 +478,9 @@ TEST_F(AppRoads, QuitDoesNotWaitForAHandheldThatNeverAnswers)
     fs::create_directories(home / "tree");
     peers::HandheldPeer peer(home.path(), home / "tree", {"--attached", "--silent-lockdown"});
     struct Restore {
-        ~Restore()
-        {
-            mobiledevice::Configure({});
-            ::unsetenv("USBMUXD_SOCKET_ADDRESS");
-        }
+        ~Restore() { mobiledevice::Configure({}); }
     } restore;
-    ::setenv("USBMUXD_SOCKET_ADDRESS", peer.socketAddress().c_str(), 1);
+    environment.set("USBMUXD_SOCKET_ADDRESS", peer.socketAddress());
     ASSERT_TRUE(core::HVXPrefs::MarkEulaAgreed());
     // The application sets the handheld layer up from its own settings.
     start(false, "imobiledevice");

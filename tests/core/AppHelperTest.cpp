@@ -1,6 +1,7 @@
 #include "core/AppHelper.h"
 #include "core/FolderItemHelper.h"
 #include "core/ProgramVersion.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -31,23 +32,23 @@ TEST(AppHelper, DataFolderIsNamedByProgramAndVersionAndMadeWithParents)
 {
     support::TempDir dir;
     const auto dataHome = dir / "deep" / "share";
-    ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    support::ScopedEnvironment environment;
+    environment.set("XDG_DATA_HOME", dataHome.string());
     core::AppIdentity app;
     EXPECT_EQ(core::AppHelper::Name(app), "Velistra");
     const auto folder = core::AppHelper::ApplicationData(app);
     EXPECT_EQ(folder.path(), dataHome / "Velistra 10.2 Release 1");
     EXPECT_TRUE(folder.isDirectory());
-    ::unsetenv("XDG_DATA_HOME");
 }
 
 TEST(AppHelper, DataFolderThatCannotBeMadeIsReported)
 {
     support::TempDir dir;
     support::writeFile(dir / "file", std::string("in the way"));
-    ::setenv("XDG_DATA_HOME", (dir / "file").c_str(), 1);
+    support::ScopedEnvironment environment;
+    environment.set("XDG_DATA_HOME", (dir / "file").string());
     auto made = core::AppHelper::CreateApplicationData(core::AppIdentity{});
     EXPECT_FALSE(made.ok());
-    ::unsetenv("XDG_DATA_HOME");
 }
 
 // Offered updates are named the way the program names its own version, or the dotted way its

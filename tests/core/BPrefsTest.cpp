@@ -2,6 +2,7 @@
 #include "core/AppHelper.h"
 #include "core/HVXPrefs.h"
 #include "platform/Dictionary.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -19,17 +20,14 @@ class PrefsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ::setenv("XDG_DATA_HOME", m_dir.path().c_str(), 1);
+        m_environment.set("XDG_DATA_HOME", m_dir.path().string());
         core::HVXPrefs::ResetForTests();
     }
-    void TearDown() override
-    {
-        core::HVXPrefs::ResetForTests();
-        ::unsetenv("XDG_DATA_HOME");
-    }
+    void TearDown() override { core::HVXPrefs::ResetForTests(); }
     std::filesystem::path prefsPath() const { return core::BPrefs::PrefsFile().path(); }
 
     support::TempDir m_dir;
+    support::ScopedEnvironment m_environment;
 };
 
 Bytes plainFile(const Bytes &payload, std::uint8_t versionHigh = 0x01, std::uint8_t versionLow = 0x00,

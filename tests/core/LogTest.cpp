@@ -1,5 +1,6 @@
 #include "core/LogSinks.h"
 #include "core/Logger.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -30,9 +31,9 @@ class LogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ::setenv("TZ", "UTC", 1);
+        m_environment.set("TZ", "UTC");
         ::tzset();
-        ::setenv("XDG_DATA_HOME", m_dir.path().c_str(), 1);
+        m_environment.set("XDG_DATA_HOME", m_dir.path().string());
         setNow(utc(2011, 3, 4, 15, 7, 9));
         core::Logger::ResetForTests();
     }
@@ -40,7 +41,6 @@ protected:
     {
         platform::setClockForTests({});
         core::Logger::ResetForTests();
-        ::unsetenv("XDG_DATA_HOME");
     }
     void setNow(platform::TimePoint t)
     {
@@ -53,6 +53,7 @@ protected:
     }
 
     support::TempDir m_dir;
+    support::ScopedEnvironment m_environment;
 };
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "peers/HandheldPeer.h"
 #include "platform/Settings.h"
 #include "platform/Text.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,7 @@ private:
 struct PeerRoad : ::testing::Test {
     DefaultSigpipe sigpipe;
     support::TempDir dir;
+    support::ScopedEnvironment environment;
     fs::path demo = dir / "demo";
     std::unique_ptr<peers::HandheldPeer> peer;
     std::shared_ptr<PhoneRecorder> page = std::make_shared<PhoneRecorder>();
@@ -76,7 +78,7 @@ struct PeerRoad : ::testing::Test {
     // The program listens for handhelds at the peer's socket, whether the peer runs yet or not.
     void listen()
     {
-        ::setenv("USBMUXD_SOCKET_ADDRESS", peers::HandheldPeer::socketAddressIn(dir.path()).c_str(), 1);
+        environment.set("USBMUXD_SOCKET_ADDRESS", peers::HandheldPeer::socketAddressIn(dir.path()));
         mobiledevice::Configure({.backend = "imobiledevice"});
         iPhoneConnectionListener::Instance().AddObserver(page, "Connected");
         iPhoneConnectionListener::Instance().AddObserver(page, "Disconnected");
@@ -86,7 +88,6 @@ struct PeerRoad : ::testing::Test {
     {
         iPhoneConnectionListener::Shutdown();
         mobiledevice::Configure({});
-        ::unsetenv("USBMUXD_SOCKET_ADDRESS");
     }
     bool heard(std::size_t count)
     {

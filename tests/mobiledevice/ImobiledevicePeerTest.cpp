@@ -4,6 +4,7 @@
 #include "mobiledevice/backends/imobiledevice/ImobiledeviceBackend.h"
 #include "peers/HandheldPeer.h"
 #include "platform/Settings.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -25,14 +26,12 @@ struct PeerFixture : ::testing::Test {
         fs::create_directories(tree / "iTunes_Control" / "iTunes");
         support::writeFile(tree / "iTunes_Control" / "iTunes" / "iTunesCDB", std::string("database bytes"));
         peer = std::make_unique<peers::HandheldPeer>(dir.path(), tree, extra);
-        ::setenv("USBMUXD_SOCKET_ADDRESS", peer->socketAddress().c_str(), 1);
+        environment.set("USBMUXD_SOCKET_ADDRESS", peer->socketAddress());
         Configure({.backend = "imobiledevice"});
     }
-    void TearDown() override
-    {
-        Configure({});
-        ::unsetenv("USBMUXD_SOCKET_ADDRESS");
-    }
+    void TearDown() override { Configure({}); }
+
+    support::ScopedEnvironment environment;
 };
 
 } // namespace
@@ -97,7 +96,8 @@ TEST(UsbmuxdNotice, OnlyWhenNotInstalledAndOncePerRun)
             support::writeFile(program, std::string("#!/bin/sh\n"));
             fs::permissions(program, fs::perms::owner_exec, fs::perm_options::add);
         }
-        ::setenv("USBMUXD_SOCKET_ADDRESS", peers::HandheldPeer::socketAddressIn(dir.path()).c_str(), 1);
+        support::ScopedEnvironment environment;
+        environment.set("USBMUXD_SOCKET_ADDRESS", peers::HandheldPeer::socketAddressIn(dir.path()));
         // The notice names the address the layer was configured with.
         Configure({.companyEmail = "help@corvane.example"});
         UseBackend(makeImobiledeviceBackend({program}));
@@ -113,6 +113,5 @@ TEST(UsbmuxdNotice, OnlyWhenNotInstalledAndOncePerRun)
         }
         SetNotAvailablePresenter(nullptr);
         Configure({});
-        ::unsetenv("USBMUXD_SOCKET_ADDRESS");
     }
 }

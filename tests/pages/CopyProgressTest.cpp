@@ -19,6 +19,7 @@
 #include "pages/winBasic.h"
 #include "platform/ProgramLog.h"
 #include "service/logarchive/LogArchive.h"
+#include "support/ScopedEnvironment.h"
 #include "support/ScratchVolume.h"
 #include "support/TestFiles.h"
 #include "window/MainWindowHVX.h"
@@ -333,39 +334,12 @@ TEST_F(CopyPages, AnUnpluggedHandheldStopsTheCopyAndIsNamed)
                                         "The Lanterns/Harbour Songs/Morning Light.wav"}));
 }
 
-// Restores the environment variables it changes.
-class EnvironmentBelow {
-public:
-    explicit EnvironmentBelow(const fs::path &home)
-    {
-        for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
-            const char *value = std::getenv(name);
-            m_saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-        }
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-    }
-    ~EnvironmentBelow()
-    {
-        for (const auto &[name, value] : m_saved) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-    }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
-};
-
 // The easy page reports each start before anything is asked, and the progress page the end of
 // the run with its summary; a start the user cancels at the iTunes question reports only itself.
 TEST_F(CopyPages, TheEasyPageReportsEachStartAndTheRunItsEnd)
 {
     support::TempDir home;
-    EnvironmentBelow environment(home.path());
+    const support::FoldersBelow folders(home.path());
     TestDevice device(threeTracks(), {});
     auto *easy = new winBasic(pages::PageSettings{});
     easy->Show(device.device);

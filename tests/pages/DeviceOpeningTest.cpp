@@ -9,6 +9,7 @@
 #include "pages/PagesOnWindow.h"
 #include "pages/winAdvancedOrBasic.h"
 #include "pages/winSelectIDevice.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestFiles.h"
 #include "window/MainWindowHVX.h"
 #include "window/MainWindowHVXToolbar.h"
@@ -55,39 +56,12 @@ void writeLargeIpod(const fs::path &volume, int tracks)
     support::writeFile(volume / "iPod_Control" / "iTunes" / "iTunesDB", itdbwriter::buildDatabase(spec));
 }
 
-// The program's folders inside the test's own folder, as they were before for whatever ran next.
-class FoldersBelow {
-public:
-    explicit FoldersBelow(const fs::path &dir)
-    {
-        for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
-            const char *value = std::getenv(name);
-            m_saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-        }
-        setenv("HOME", dir.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
-    }
-    ~FoldersBelow()
-    {
-        for (const auto &[name, value] : m_saved) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-    }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
-};
-
 TEST(DeviceOpening, BackWhileLoadingStopsTheWorkerAndTheNextOpeningReadsTheDevice)
 {
     support::TempDir dir;
     const fs::path volumes = dir / "volumes";
     writeLargeIpod(volumes / "BIG-IPOD", kTracks);
-    const FoldersBelow folders(dir.path());
+    const support::FoldersBelow folders(dir.path());
 
     pages::PageSettings settings{"http://www.example.com", "example.com", nullptr};
     platform::VolumeMonitor::Options sources;

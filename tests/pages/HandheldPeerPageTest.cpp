@@ -10,6 +10,7 @@
 #include "pages/winSelectIDevice.h"
 #include "peers/HandheldPeer.h"
 #include "platform/Settings.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestFiles.h"
 #include "window/MainWindowHVX.h"
 #include "window/MainWindowHVXToolbar.h"
@@ -29,31 +30,6 @@ namespace {
 
 using pagetest::item;
 using pagetest::top;
-
-// Environment variables set for one test and put back after it.
-class ScopedEnvironment {
-public:
-    void set(const char *name, const std::string &value)
-    {
-        if (!m_saved.count(name)) {
-            const char *old = std::getenv(name);
-            m_saved[name] = old ? std::optional<std::string>(old) : std::nullopt;
-        }
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnvironment()
-    {
-        for (const auto &[name, value] : m_saved) {
-            if (value)
-                ::setenv(name.c_str(), value->c_str(), 1);
-            else
-                ::unsetenv(name.c_str());
-        }
-    }
-
-private:
-    std::map<std::string, std::optional<std::string>> m_saved;
-};
 
 class DevicePageWithPeer : public ::testing::Test {
 protected:
@@ -107,7 +83,7 @@ protected:
     }
 
     support::TempDir dir;
-    ScopedEnvironment environment;
+    support::ScopedEnvironment environment;
     std::unique_ptr<peers::HandheldPeer> peer;
     winSelectIDevice *page = nullptr;
     std::size_t pagesBefore = 0;

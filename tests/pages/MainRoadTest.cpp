@@ -24,6 +24,7 @@
 #include "pages/winNotCompatible.h"
 #include "pages/winSelectIDevice.h"
 #include "support/FileSizeLimit.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestFiles.h"
 #include "window/MainWindowHVX.h"
 #include "window/MainWindowHVXToolbar.h"
@@ -55,15 +56,6 @@ std::size_t filesBelow(const fs::path &folder)
     for (const auto &entry : fs::recursive_directory_iterator(folder))
         count += entry.is_regular_file();
     return count;
-}
-
-// The program's folders and the user's Music folder, all inside the test's own folder; set
-// before the volume hub and the data folder are first used.
-void useFoldersBelow(const support::TempDir &dir)
-{
-    setenv("HOME", dir.path().c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
 }
 
 // The playlist the pages are told to import the device's master playlist into.
@@ -106,7 +98,8 @@ TEST(MainRoad, FromPlugInToCopiedFiles)
     const fs::path volumes = dir / "volumes";
     fs::create_directories(volumes);
     ASSERT_TRUE(demoipod::writeDemoIpod(volumes / "DEMO-IPOD").ok());
-    useFoldersBelow(dir);
+    // The program's folders and the user's Music folder, all inside the test's own folder.
+    const support::FoldersBelow folders(dir.path());
 
     winSelectIDevice *page = showDevicePage(volumes);
     auto &window = MainWindowHVX::instance();
@@ -250,7 +243,8 @@ TEST(MainRoad, ImportToITunesFillsTheStandInLibrary)
     support::TempDir dir;
     const fs::path volumes = dir / "volumes";
     ASSERT_TRUE(demoipod::writeDemoIpod(volumes / "DEMO-IPOD").ok());
-    useFoldersBelow(dir);
+    // The program's folders and the user's Music folder, all inside the test's own folder.
+    const support::FoldersBelow folders(dir.path());
     // As the program does at start: the stand-in answers for iTunes, in the user's own folders.
     auto standIn = std::make_shared<itunes_host::StandInHost>();
     itunes::installScriptHost(standIn);
@@ -315,7 +309,8 @@ TEST(MainRoad, ACopyFromAGoneDeviceGoesBackToTheDevicePage)
     support::TempDir dir;
     const fs::path volumes = dir / "volumes";
     ASSERT_TRUE(demoipod::writeDemoIpod(volumes / "DEMO-IPOD").ok());
-    useFoldersBelow(dir);
+    // The program's folders and the user's Music folder, all inside the test's own folder.
+    const support::FoldersBelow folders(dir.path());
     winSelectIDevice *page = showDevicePage(volumes);
     ASSERT_TRUE(support::waitUntil([&] { return page->Listbox1->DeviceCount() == 1; }));
     ASSERT_TRUE(openDevice(page, 1));
@@ -338,7 +333,8 @@ TEST(MainRoad, AnImportTheLibraryCannotKeepSaysNothingWasImported)
     support::TempDir dir;
     const fs::path volumes = dir / "volumes";
     ASSERT_TRUE(demoipod::writeDemoIpod(volumes / "DEMO-IPOD").ok());
-    useFoldersBelow(dir);
+    // The program's folders and the user's Music folder, all inside the test's own folder.
+    const support::FoldersBelow folders(dir.path());
     // A library larger than the disk lets any file grow during the import.
     const fs::path library = dir / "Music" / "iTunes" / "iTunes Library.xml";
     support::writeFile(library, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
@@ -395,7 +391,6 @@ TEST(ModePage, EveryLabelShowsItsWholeText)
 // The device page over the simulated handheld backend, with no iPod mounted.
 class DevicePageWithHandhelds : public ::testing::Test {
 protected:
-    void SetUp() override { useFoldersBelow(dir); }
     void TearDown() override { iPhoneConnectionListener::Shutdown(); }
 
     QString shownMessage() const
@@ -405,6 +400,7 @@ protected:
     }
 
     support::TempDir dir;
+    const support::FoldersBelow folders{dir.path()};
     SimulatedHandhelds handhelds;
 };
 

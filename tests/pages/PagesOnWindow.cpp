@@ -17,29 +17,6 @@ namespace fs = std::filesystem;
 
 namespace pagetest {
 
-ScopedEnv::ScopedEnv(const char *name, const std::string &value) : m_name(name)
-{
-    if (const char *old = std::getenv(name))
-        m_old = old;
-    setenv(name, value.c_str(), 1);
-}
-
-ScopedEnv::~ScopedEnv()
-{
-    if (m_old)
-        setenv(m_name.c_str(), m_old->c_str(), 1);
-    else
-        unsetenv(m_name.c_str());
-}
-
-PagesOnWindow::PagesOnWindow()
-{
-    // The user's folders (Music, the program's data) inside the test's own folder.
-    m_env.push_back(std::make_unique<ScopedEnv>("HOME", dir.path().string()));
-    m_env.push_back(std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", (dir / "config").string()));
-    m_env.push_back(std::make_unique<ScopedEnv>("XDG_DATA_HOME", (dir / "data").string()));
-}
-
 void PagesOnWindow::SetUp()
 {
     window = std::make_unique<MainWindowHVX>();

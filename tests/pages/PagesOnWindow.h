@@ -6,6 +6,7 @@
 // sends them (so shortcuts and focus work as for the user); and a picture of what the window
 // shows.
 
+#include "support/ScopedEnvironment.h"
 #include "support/TestFiles.h"
 #include "window/MainWindowHVX.h"
 #include "window/MainWindowHVXToolbar.h"
@@ -25,19 +26,6 @@ class iPod;
 
 namespace pagetest {
 
-// Sets an environment variable for its lifetime and puts back what was there.
-class ScopedEnv {
-public:
-    ScopedEnv(const char *name, const std::string &value);
-    ~ScopedEnv();
-    ScopedEnv(const ScopedEnv &) = delete;
-    ScopedEnv &operator=(const ScopedEnv &) = delete;
-
-private:
-    std::string m_name;
-    std::optional<std::string> m_old;
-};
-
 // The toolbar item of that name on the window's toolbar (the top page's), or null.
 QAction *item(const char *name, const MainWindowHVX &window = MainWindowHVX::instance());
 // The window's top page when it is a Page, else null.
@@ -48,7 +36,6 @@ template <typename Page> Page *top(const MainWindowHVX &window = MainWindowHVX::
 
 class PagesOnWindow : public ::testing::Test {
 protected:
-    PagesOnWindow();
     void SetUp() override;
     void TearDown() override;
 
@@ -68,7 +55,8 @@ protected:
     std::unique_ptr<MainWindowHVX> window;
 
 private:
-    std::vector<std::unique_ptr<ScopedEnv>> m_env;
+    // The user's folders (Music, the program's data) inside the test's own folder.
+    support::FoldersBelow m_folders{dir.path()};
 };
 
 // What the widget shows, its children included.

@@ -38,7 +38,8 @@ TEST_F(ShowCopiedFiles, OpensTheFolderOrSaysWhereItIs)
     const fs::path copied = dir / "Music" / "Velistra 1";
     fs::create_directories(copied);
     fs::create_directories(dir / "bin");
-    ScopedEnv path("PATH", (dir / "bin").string());
+    support::ScopedEnvironment path;
+    path.set("PATH", (dir / "bin").string());
     auto *page = new ExporterFinishedForm("Copied 1 files", platform::FolderItem(copied), nullptr, false);
     page->Show();
 

@@ -51,14 +51,13 @@ void PageTest::TearDown()
 
 PrefsFolder::PrefsFolder(const std::filesystem::path &folder)
 {
-    ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
+    m_environment.set("XDG_DATA_HOME", folder.string());
     core::HVXPrefs::ResetForTests();
 }
 
 PrefsFolder::~PrefsFolder()
 {
     core::HVXPrefs::ResetForTests();
-    ::unsetenv("XDG_DATA_HOME");
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // application, openssl-made TLS certificates and Ed25519 signing keys.
 
 #include "service/gui/VendorHost.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestFiles.h"
 #include "window/MainWindowHVX.h"
 
@@ -51,6 +52,9 @@ class PrefsFolder {
 public:
     explicit PrefsFolder(const std::filesystem::path &folder);
     ~PrefsFolder();
+
+private:
+    support::ScopedEnvironment m_environment;
 };
 
 // An Ed25519 key pair made by openssl; signs files as the vendor would.
