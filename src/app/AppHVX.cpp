@@ -79,7 +79,7 @@ AppHVX::~AppHVX()
 void AppHVX::Event_Open()
 {
     OpenBefore();
-    installVendorHost();
+    m_vendorHost = makeVendorHost();
     makeFolders();
     // One start time names both logs.
     core::LogSinks sinks = core::LogSinks::Open(LogFolder, platform::now(), core::AppHelper::Name(context().identity));
@@ -286,7 +286,7 @@ void AppHVX::OpenMainWindow()
     Event_OpenMainWindow();
 }
 
-void AppHVX::installVendorHost()
+std::shared_ptr<const servicegui::VendorHost> AppHVX::makeVendorHost()
 {
     // The vendor windows read the settings OpenBefore has just filled and continue on our roads.
     servicegui::VendorHost host = servicegui::defaultHost(context());
@@ -307,19 +307,28 @@ void AppHVX::installVendorHost()
     host.Quit = [this](servicegui::QuitKind) { requestQuit(); };
     host.ClearFeedbackShowAtClose = [this] { FeedbackShowAtClose = false; };
     host.ShowMessage = [this](const QString &text) { showMessage(text); };
-    servicegui::installHost(std::move(host));
+    return std::make_shared<const servicegui::VendorHost>(std::move(host));
+}
+
+std::shared_ptr<const servicegui::VendorHost> AppHVX::vendorHost() const
+{
+    // An error before start-up has filled the settings opens its window with the context's
+    // settings and the desktop's roads.
+    if (!m_vendorHost)
+        return std::make_shared<const servicegui::VendorHost>(servicegui::defaultHost(context()));
+    return m_vendorHost;
 }
 
 void AppHVX::showFeedbackWindow(const std::string &message)
 {
-    FeedbackWindowHVX window(MainWindowHVX::exists() ? &MainWindowHVX::instance() : nullptr);
+    FeedbackWindowHVX window(vendorHost(), MainWindowHVX::exists() ? &MainWindowHVX::instance() : nullptr);
     window.Message = message;
     window.exec();
 }
 
 void AppHVX::showAboutWindow()
 {
-    AboutWindowHVX window(MainWindowHVX::exists() ? &MainWindowHVX::instance() : nullptr);
+    AboutWindowHVX window(vendorHost(), MainWindowHVX::exists() ? &MainWindowHVX::instance() : nullptr);
     window.exec();
 }
 
@@ -336,12 +345,12 @@ std::shared_ptr<ServerLogger> AppHVX::makeServerLogger()
 
 HelperWindowHVX *AppHVX::makeEulaPage()
 {
-    return new EulaWindowHVX();
+    return new EulaWindowHVX(vendorHost());
 }
 
 HelperWindowHVX *AppHVX::makeCheckForUpdatePage()
 {
-    return new CheckForUpdateHVX();
+    return new CheckForUpdateHVX(vendorHost());
 }
 
 void AppHVX::quitEventLoop()

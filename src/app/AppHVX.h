@@ -26,6 +26,9 @@ class ServerLogger;
 namespace core {
 class LogToFileAndWindow;
 }
+namespace servicegui {
+struct VendorHost;
+}
 
 class AppHVX : public QObject {
     Q_OBJECT
@@ -101,7 +104,9 @@ protected:
     virtual void quitEventLoop();
 
 private:
-    void installVendorHost();
+    std::shared_ptr<const servicegui::VendorHost> makeVendorHost();
+    // The host handed to the vendor windows: made at start-up, after the settings are filled.
+    std::shared_ptr<const servicegui::VendorHost> vendorHost() const;
     void SetTheMenuBar();
     void makeFolders();
     void menuItemChosen(QAction *item);
@@ -110,6 +115,7 @@ private:
     bool m_quitting = false;
     bool m_finalised = false;
     bool m_errorWindowOpen = false;
+    std::shared_ptr<const servicegui::VendorHost> m_vendorHost;
 };
 
 // The one application object, or null before the process entry has made it.

@@ -8,7 +8,8 @@
 
 using namespace servicegui;
 
-AboutWindowHVX::AboutWindowHVX(QWidget *parent) : QDialog(parent)
+AboutWindowHVX::AboutWindowHVX(std::shared_ptr<const VendorHost> vendorHost, QWidget *parent)
+    : QDialog(parent), m_host(std::move(vendorHost))
 {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("About"));
@@ -45,7 +46,7 @@ AboutWindowHVX::AboutWindowHVX(QWidget *parent) : QDialog(parent)
     canProgramIcon = new controls::LinkLabel;
     m_layout->add(canProgramIcon, {470, 10, 128, 128}, Lock::Left);
     for (controls::LinkLabel *link : {txtLink, canProgramIcon})
-        connect(link, &QLabel::linkActivated, this, [](const QString &address) { host().OpenAddress(address); });
+        connect(link, &QLabel::linkActivated, this, [this](const QString &address) { host().OpenAddress(address); });
 
     Event_Open();
 }

@@ -5,16 +5,21 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class QLabel;
 namespace controls {
 class AnchorLayout;
 class LinkLabel;
 } // namespace controls
+namespace servicegui {
+struct VendorHost;
+}
 
 class AboutWindowHVX : public QDialog {
     Q_OBJECT
 public:
-    explicit AboutWindowHVX(QWidget *parent = nullptr);
+    explicit AboutWindowHVX(std::shared_ptr<const servicegui::VendorHost> vendorHost, QWidget *parent = nullptr);
 
     static constexpr int kWidth = 416;
     static constexpr int kHeight = 188;
@@ -26,8 +31,11 @@ public:
     controls::LinkLabel *canProgramIcon;
 
 private:
+    const servicegui::VendorHost &host() const { return *m_host; }
     void Event_Open();
     void PositionPictureAndWindow();
 
     controls::AnchorLayout *m_layout;
+
+    std::shared_ptr<const servicegui::VendorHost> m_host;
 };

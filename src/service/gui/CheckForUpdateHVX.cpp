@@ -13,7 +13,8 @@
 
 using namespace servicegui;
 
-CheckForUpdateHVX::CheckForUpdateHVX() : HVUpdate(std::make_unique<service::HalvestaAutomaticUpdate>())
+CheckForUpdateHVX::CheckForUpdateHVX(std::shared_ptr<const VendorHost> vendorHost)
+    : HVUpdate(std::make_unique<service::HalvestaAutomaticUpdate>()), m_host(std::move(vendorHost))
 {
     resize(kWidth, kHeight);
     // Every control keeps its place at the top left.
@@ -111,9 +112,9 @@ void CheckForUpdateHVX::HVUpdate_ReturnUpdateInformation(const service::UpdateIn
         return goOn();
     if (!decide())
         return;
-    auto *offer = free ? new UpdateAvailiableWindowHVX(true, info.freeVersion, info.freeDescription,
+    auto *offer = free ? new UpdateAvailiableWindowHVX(m_host, true, info.freeVersion, info.freeDescription,
                                                        info.freeDownloadUrl, info.freeForceUpdate)
-                       : new UpdateAvailiableWindowHVX(false, info.paidVersion, info.paidDescription,
+                       : new UpdateAvailiableWindowHVX(m_host, false, info.paidVersion, info.paidDescription,
                                                        info.paidDownloadUrl, info.paidForceUpdate);
     offer->Show(true);
 }

@@ -18,11 +18,14 @@ class QProgressBar;
 namespace controls {
 class ProgressWheel;
 }
+namespace servicegui {
+struct VendorHost;
+}
 
 class CheckForUpdateHVX : public HelperWindowHVX {
     Q_OBJECT
 public:
-    CheckForUpdateHVX();
+    explicit CheckForUpdateHVX(std::shared_ptr<const servicegui::VendorHost> vendorHost);
     ~CheckForUpdateHVX() override;
 
     static constexpr int kWidth = 356;
@@ -42,6 +45,7 @@ public:
     bool decided() const { return m_decided; }
 
 private:
+    const servicegui::VendorHost &host() const { return *m_host; }
     void HVUpdate_ReturnUpdateInformation(const service::UpdateInformation &information);
     void HVUpdate_Error();
     void tmrCheckForUpdate_Action();
@@ -50,4 +54,6 @@ private:
     bool decide();
 
     bool m_decided = false;
+
+    std::shared_ptr<const servicegui::VendorHost> m_host;
 };

@@ -13,8 +13,9 @@
 using namespace servicegui;
 using vendorupdate::DownloadOutcome;
 
-DownloadUpdateWindowHVX::DownloadUpdateWindowHVX(std::string downloadUrl, bool forceUpdate)
-    : mDownloadUrl(std::move(downloadUrl)), mForceUpdate(forceUpdate)
+DownloadUpdateWindowHVX::DownloadUpdateWindowHVX(std::shared_ptr<const servicegui::VendorHost> vendorHost,
+                                                 std::string downloadUrl, bool forceUpdate)
+    : mDownloadUrl(std::move(downloadUrl)), mForceUpdate(forceUpdate), m_host(std::move(vendorHost))
 {
     resize(kWidth, kHeight);
     // Every control keeps its place at the top left.

@@ -17,11 +17,15 @@
 class PushButtonCrossPlatform;
 class QLabel;
 class QProgressBar;
+namespace servicegui {
+struct VendorHost;
+}
 
 class DownloadUpdateWindowHVX : public HelperWindowHVX {
     Q_OBJECT
 public:
-    DownloadUpdateWindowHVX(std::string downloadUrl, bool forceUpdate);
+    DownloadUpdateWindowHVX(std::shared_ptr<const servicegui::VendorHost> vendorHost, std::string downloadUrl,
+                            bool forceUpdate);
     ~DownloadUpdateWindowHVX() override;
 
     static constexpr int kWidth = 356;
@@ -39,6 +43,7 @@ public:
     bool downloading() const { return m_download && m_download->running(); }
 
 private:
+    const servicegui::VendorHost &host() const { return *m_host; }
     void Timer1_Action();
     void DownloadSocket_ReceiveProgress(std::int64_t received, std::int64_t total);
     void DownloadSocket_Done(const vendorupdate::DownloadOutcome &outcome);
@@ -49,4 +54,6 @@ private:
     bool mForceUpdate;
     bool m_retryOffered = false;
     std::unique_ptr<vendorupdate::UpdateDownload> m_download;
+
+    std::shared_ptr<const servicegui::VendorHost> m_host;
 };

@@ -14,7 +14,7 @@
 
 using namespace servicegui;
 
-EulaWindowHVX::EulaWindowHVX()
+EulaWindowHVX::EulaWindowHVX(std::shared_ptr<const VendorHost> vendorHost) : m_host(std::move(vendorHost))
 {
     resize(kWidth, kHeight);
     using controls::Lock;
@@ -50,7 +50,7 @@ EulaWindowHVX::EulaWindowHVX()
     layout->add(canPicture, {163, 14, 128, 128}, {});
     canPicture->setPixmap(host().ReturnProgramIcon(128, 128));
     canPicture->setAddress(host().EulaPictureUrl);
-    connect(canPicture, &QLabel::linkActivated, this, [](const QString &address) { host().OpenAddress(address); });
+    connect(canPicture, &QLabel::linkActivated, this, [this](const QString &address) { host().OpenAddress(address); });
 
     ProgressWheel1 = new controls::ProgressWheel;
     layout->add(ProgressWheel1, {347, 448, 16, 16}, Lock::Right | Lock::Bottom);
@@ -62,9 +62,8 @@ void EulaWindowHVX::Open()
     SetEulaText();
 }
 
-QString EulaWindowHVX::BuiltInAgreement()
+QString EulaWindowHVX::BuiltInAgreement(const VendorHost &app)
 {
-    const VendorHost &app = host();
     const QString company = qs(app.CompanyName);
     const QStringList blocks = {
         QStringLiteral("Non-Exclusive License"),
@@ -100,7 +99,7 @@ QString EulaWindowHVX::BuiltInAgreement()
 void EulaWindowHVX::SetEulaText()
 {
     const std::string &text = host().EulaText;
-    txtEula->setPlainText(text.empty() ? BuiltInAgreement() : qs(text));
+    txtEula->setPlainText(text.empty() ? BuiltInAgreement(host()) : qs(text));
 }
 
 void EulaWindowHVX::btnOk_Action()
@@ -117,7 +116,7 @@ void EulaWindowHVX::btnOk_Action()
         host().OpenMainWindow();
         return;
     }
-    auto *next = new CheckForUpdateHVX();
+    auto *next = new CheckForUpdateHVX(m_host);
     next->Show(true);
 }
 

@@ -6,23 +6,29 @@
 
 #include "window/HelperWindowHVX.h"
 
+#include <memory>
+
 class PushButtonCrossPlatform;
 class QPlainTextEdit;
 namespace controls {
 class LinkLabel;
 class ProgressWheel;
 } // namespace controls
+namespace servicegui {
+struct VendorHost;
+}
 
 class EulaWindowHVX : public HelperWindowHVX {
     Q_OBJECT
 public:
-    EulaWindowHVX();
+    explicit EulaWindowHVX(std::shared_ptr<const servicegui::VendorHost> vendorHost);
 
     static constexpr int kWidth = 455;
     static constexpr int kHeight = 477;
 
-    // The built-in agreement: ten blocks separated by one empty line, no line end at the end.
-    static QString BuiltInAgreement();
+    // The built-in agreement naming the host's company and address: ten blocks separated by one
+    // empty line, no line end at the end.
+    static QString BuiltInAgreement(const servicegui::VendorHost &vendorHost);
 
     QPlainTextEdit *txtEula;
     PushButtonCrossPlatform *btnCancel;
@@ -37,5 +43,8 @@ protected:
     void Open() override;
 
 private:
+    const servicegui::VendorHost &host() const { return *m_host; }
     void SetEulaText();
+
+    std::shared_ptr<const servicegui::VendorHost> m_host;
 };

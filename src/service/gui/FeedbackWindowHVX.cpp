@@ -29,9 +29,9 @@ QRect buttonRect(int left, int top, int width, int height)
 }
 } // namespace
 
-FeedbackWindowHVX::FeedbackWindowHVX(QWidget *parent)
+FeedbackWindowHVX::FeedbackWindowHVX(std::shared_ptr<const VendorHost> vendorHost, QWidget *parent)
     : QDialog(parent), Client1(std::make_unique<service::HalvestaLogger>()),
-      m_layout(new controls::AnchorLayout(this, {kWidth, kHeight}))
+      m_layout(new controls::AnchorLayout(this, {kWidth, kHeight})), m_host(std::move(vendorHost))
 {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
     setWindowTitle(QStringLiteral("Feedback"));
@@ -111,7 +111,8 @@ void FeedbackWindowHVX::Event_Open()
         canPicture->setPixmap(picture);
         m_layout->setDesignRect(canPicture, QRect(m_layout->designRect(canPicture).topLeft(), picture.size()));
         canPicture->setAddress(host().FeedbackPictureUrl);
-        connect(canPicture, &QLabel::linkActivated, this, [](const QString &address) { host().OpenAddress(address); });
+        connect(canPicture, &QLabel::linkActivated, this,
+                [this](const QString &address) { host().OpenAddress(address); });
     }
     if (!Message.empty())
         txtMessage->setText(qs(Message));

@@ -22,11 +22,14 @@ class ProgressWheel;
 namespace service {
 class HalvestaLogger;
 }
+namespace servicegui {
+struct VendorHost;
+}
 
 class FeedbackWindowHVX : public QDialog {
     Q_OBJECT
 public:
-    explicit FeedbackWindowHVX(QWidget *parent = nullptr);
+    explicit FeedbackWindowHVX(std::shared_ptr<const servicegui::VendorHost> vendorHost, QWidget *parent = nullptr);
     ~FeedbackWindowHVX() override;
 
     static constexpr int kWidth = 429;
@@ -54,6 +57,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    const servicegui::VendorHost &host() const { return *m_host; }
     void Event_Open();
     void PositionPictureAndText();
     void growBy(int height);
@@ -64,4 +68,6 @@ private:
     controls::AnchorLayout *m_layout;
     bool m_opened = false;
     bool m_sending = false;
+
+    std::shared_ptr<const servicegui::VendorHost> m_host;
 };

@@ -14,9 +14,10 @@
 
 using namespace servicegui;
 
-UpdateAvailiableWindowHVX::UpdateAvailiableWindowHVX(bool isFreeUpdate, const std::string &version,
-                                                     const std::string &description, std::string downloadUrl,
-                                                     bool forceUpdate)
+UpdateAvailiableWindowHVX::UpdateAvailiableWindowHVX(std::shared_ptr<const VendorHost> vendorHost, bool isFreeUpdate,
+                                                     const std::string &version, const std::string &description,
+                                                     std::string downloadUrl, bool forceUpdate)
+    : m_host(std::move(vendorHost))
 {
     resize(kWidth, kHeight);
     using controls::Lock;
@@ -70,7 +71,7 @@ UpdateAvailiableWindowHVX::UpdateAvailiableWindowHVX(bool isFreeUpdate, const st
 
 void UpdateAvailiableWindowHVX::btnDownload_Action()
 {
-    auto *page = new DownloadUpdateWindowHVX(mDownloadUrl, mForceUpdate);
+    auto *page = new DownloadUpdateWindowHVX(m_host, mDownloadUrl, mForceUpdate);
     page->Show(true);
 }
 

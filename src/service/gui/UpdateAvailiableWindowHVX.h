@@ -7,17 +7,22 @@
 
 #include "window/HelperWindowHVX.h"
 
+#include <memory>
 #include <string>
 
 class PushButtonCrossPlatform;
 class QLabel;
 class QPlainTextEdit;
+namespace servicegui {
+struct VendorHost;
+}
 
 class UpdateAvailiableWindowHVX : public HelperWindowHVX {
     Q_OBJECT
 public:
-    UpdateAvailiableWindowHVX(bool isFreeUpdate, const std::string &version, const std::string &description,
-                              std::string downloadUrl, bool forceUpdate);
+    UpdateAvailiableWindowHVX(std::shared_ptr<const servicegui::VendorHost> vendorHost, bool isFreeUpdate,
+                              const std::string &version, const std::string &description, std::string downloadUrl,
+                              bool forceUpdate);
 
     static constexpr int kWidth = 602;
     static constexpr int kHeight = 411;
@@ -39,6 +44,10 @@ public:
     bool forceUpdate() const { return mForceUpdate; }
 
 private:
+    const servicegui::VendorHost &host() const { return *m_host; }
+
     std::string mDownloadUrl;
     bool mForceUpdate;
+
+    std::shared_ptr<const servicegui::VendorHost> m_host;
 };

@@ -9,19 +9,7 @@
 #include <QProcess>
 #include <QUrl>
 
-#include <memory>
-
 namespace servicegui {
-
-namespace {
-
-std::unique_ptr<VendorHost> &installed()
-{
-    static std::unique_ptr<VendorHost> h;
-    return h;
-}
-
-} // namespace
 
 std::string VendorHost::displayCompanyUrl(std::string url)
 {
@@ -71,19 +59,6 @@ VendorHost defaultHost(const core::AppContext &context)
     h.OpenFile = openWithDesktop;
     h.UpdatesFolder = [identity] { return core::AppHelper::ApplicationData(identity).path() / "Updates"; };
     return h;
-}
-
-const VendorHost &host()
-{
-    auto &h = installed();
-    if (!h)
-        h = std::make_unique<VendorHost>(defaultHost(core::AppContext{}));
-    return *h;
-}
-
-void installHost(VendorHost h)
-{
-    installed() = std::make_unique<VendorHost>(std::move(h));
 }
 
 } // namespace servicegui

@@ -1,8 +1,9 @@
 #pragma once
 // What the vendor windows and pages read of the application object and ask of it: the settings
 // they show, the roads they continue on (main window, quit), and the ways they reach the user
-// and the system (message box, web address, opening a file). The application installs one at
-// start-up; tests install their own with recording callbacks and short timers. GUI thread only.
+// and the system (message box, web address, opening a file). The application builds one from its
+// context at start-up and hands it to each vendor window it opens; a window opening another hands
+// its own on. Tests build their own with recording callbacks and short timers. GUI thread only.
 
 #include <QList>
 #include <QPixmap>
@@ -91,11 +92,6 @@ struct VendorHost {
 // A host with the settings and identity of context, the desktop's message box, browser and file
 // opener, and no-op roads. The application replaces the roads.
 VendorHost defaultHost(const core::AppContext &context);
-
-// The installed host; before any is installed, the default host of the program's own identity
-// and built-in settings.
-const VendorHost &host();
-void installHost(VendorHost host);
 
 // Runs "xdg-open <file>" with an argument list (no shell); false when it could not start.
 bool openWithDesktop(const std::filesystem::path &file);

@@ -87,11 +87,11 @@ protected:
         settings.CompanyEmail = "support@test.example";
         settings.UpdatePublicKey = server->signer->publicKeyBase64();
         settings.tuning.extraCaCertificates = QSslCertificate::fromPath(QString::fromStdString(server->cert.string()));
-        record = installRecordingHost(std::move(settings), updates);
+        record = useRecordingHost(std::move(settings), updates);
     }
     DownloadUpdateWindowHVX *show(const std::string &url, bool force = false)
     {
-        auto *offer = new UpdateAvailiableWindowHVX(true, "10.3", "notes", url, force);
+        auto *offer = new UpdateAvailiableWindowHVX(host, true, "10.3", "notes", url, force);
         offer->Show(true);
         offer->btnDownload_Action();
         return dynamic_cast<DownloadUpdateWindowHVX *>(window->topPage());
@@ -170,9 +170,7 @@ TEST_F(UpdateDownloadPage, FailuresShowTheMessageAndLeaveNothingBehind)
 
 TEST_F(UpdateDownloadPage, InstallerOverTheSizeCeilingIsRefused)
 {
-    auto settings = servicegui::host();
-    settings.tuning.maxInstallerBytes = 100 * 1024;
-    servicegui::installHost(settings);
+    host->tuning.maxInstallerBytes = 100 * 1024;
     for (const char *path : {"/files/Velistra-10.3.bin", "/nolength/Velistra-10.3.bin"}) {
         SCOPED_TRACE(path);
         record->messages.clear();

@@ -15,7 +15,7 @@
 
 namespace servicepagestest {
 
-std::shared_ptr<Record> installRecordingHost(servicegui::VendorHost h, const std::filesystem::path &updates)
+std::shared_ptr<Record> PageTest::useRecordingHost(servicegui::VendorHost h, const std::filesystem::path &updates)
 {
     auto record = std::make_shared<Record>();
     h.OpenMainWindow = [record] { ++record->mainWindowOpened; };
@@ -31,21 +31,22 @@ std::shared_ptr<Record> installRecordingHost(servicegui::VendorHost h, const std
     h.tuning.requestDelay = std::chrono::milliseconds(20);
     h.tuning.progressTick = std::chrono::milliseconds(5);
     h.tuning.downloadDelay = std::chrono::milliseconds(5);
-    servicegui::installHost(std::move(h));
+    host = std::make_shared<servicegui::VendorHost>(std::move(h));
     return record;
 }
 
 void PageTest::SetUp()
 {
     window = std::make_unique<MainWindowHVX>();
+    const core::AppContext context;
+    host = std::make_shared<servicegui::VendorHost>(servicegui::defaultHost(context));
 }
 
 void PageTest::TearDown()
 {
     window.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    const core::AppContext programDefaults;
-    servicegui::installHost(servicegui::defaultHost(programDefaults));
+    host.reset();
     service::VendorSettings::Uninstall();
 }
 

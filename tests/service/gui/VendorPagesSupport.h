@@ -20,7 +20,7 @@
 
 namespace servicepagestest {
 
-// What the pages asked of the application while installed.
+// What the pages asked of the application through the test's host.
 struct Record {
     QStringList messages;
     QStringList addresses;
@@ -31,20 +31,23 @@ struct Record {
     bool openerSucceeds = true;
 };
 
-// Installs a host with the given settings and roads that record into the returned record. The
-// timers are short; the updates folder is `updates`.
-std::shared_ptr<Record> installRecordingHost(servicegui::VendorHost settings,
-                                             const std::filesystem::path &updates = {});
-
-// A fresh main window per test; afterwards the pages are freed and the default host and
-// service settings are back.
+// A fresh main window and a host of the test's own per test; afterwards the pages are freed and
+// the service settings are back.
 class PageTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
 
+    // Makes `host` one with the given settings and roads that record into the returned record.
+    // The timers are short; the updates folder is `updates`.
+    std::shared_ptr<Record> useRecordingHost(servicegui::VendorHost settings,
+                                             const std::filesystem::path &updates = {});
+
     support::TempDir temp;
     std::unique_ptr<MainWindowHVX> window;
+    // The host the test hands its windows: until the test sets its own, the default host of a
+    // context of its own.
+    std::shared_ptr<servicegui::VendorHost> host;
 };
 
 // The preference store in a folder of the test's own (XDG_DATA_HOME), fresh for each test.

@@ -62,10 +62,8 @@ protected:
         h.VersionNumber = "10.2 Release 1";
         h.HasService = true;
         h.CompanyName = "Corvane";
-        record = installRecordingHost(h, temp / "Updates");
-        auto withLimit = servicegui::host();
-        withLimit.tuning.answerLimit = answerLimit;
-        servicegui::installHost(withLimit);
+        record = useRecordingHost(h, temp / "Updates");
+        host->tuning.answerLimit = answerLimit;
         return record;
     }
 
@@ -113,7 +111,7 @@ TEST_F(ServicePages, UpdateCheckOffersOnlyANewerNamedUpdate)
         SCOPED_TRACE(c.name);
         install();
         startPeer({"--update", c.answer});
-        auto *check = new CheckForUpdateHVX();
+        auto *check = new CheckForUpdateHVX(host);
         check->Show(true);
         ASSERT_TRUE(support::waitUntil([&] { return check->decided(); }, std::chrono::seconds(60)));
         EXPECT_EQ(calls("ReturnUpdateInformation").size(), 1u);
@@ -157,7 +155,7 @@ TEST_F(ServicePages, UpdateCheckGoesOnAfterEveryFailure)
             useServer("http://127.0.0.1:" + std::to_string(peers::closedPort()) + "/RPC2");
         else
             startPeer(c.arguments);
-        auto *check = new CheckForUpdateHVX();
+        auto *check = new CheckForUpdateHVX(host);
         check->Show(true);
         ASSERT_TRUE(support::waitUntil([&] { return record->mainWindowOpened > 0; }, std::chrono::seconds(60)));
         // Once only, and nothing else follows (a late answer changes nothing).
@@ -175,10 +173,8 @@ TEST_F(ServicePages, UpdateCheckProgressFillsThenStops)
 {
     install();
     useServer("");
-    auto settings = servicegui::host();
-    settings.tuning.requestDelay = std::chrono::seconds(30);
-    servicegui::installHost(settings);
-    auto *check = new CheckForUpdateHVX();
+    host->tuning.requestDelay = std::chrono::seconds(30);
+    auto *check = new CheckForUpdateHVX(host);
     check->Show(true);
     ASSERT_TRUE(support::waitUntil([&] { return !check->tmrProgressBar.isActive(); }));
     EXPECT_EQ(check->ProgressBar1->maximum(), 1500);
@@ -207,7 +203,7 @@ class Feedback : public ServicePages {
 protected:
     std::unique_ptr<FeedbackWindowHVX> open(const std::string &message = {})
     {
-        auto w = std::make_unique<FeedbackWindowHVX>();
+        auto w = std::make_unique<FeedbackWindowHVX>(host);
         w->Message = message;
         w->show();
         return w;
@@ -306,14 +302,12 @@ TEST_F(Feedback, WindowGrowsByThePictureAndTheMissingHeadlineHeight)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         install();
-        auto settings = servicegui::host();
         if (c.picture) {
             QPixmap p(128, 128);
             p.fill(Qt::blue);
-            settings.FeedbackPicture = p;
-            settings.FeedbackPictureUrl = "http://feedback.example";
+            host->FeedbackPicture = p;
+            host->FeedbackPictureUrl = "http://feedback.example";
         }
-        servicegui::installHost(settings);
         auto w = open(c.message);
         const int picture = c.picture ? 128 : 0;
         const int headlineHeight = w->txtMessage->height();

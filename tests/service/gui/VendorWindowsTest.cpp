@@ -60,7 +60,7 @@ class VendorWindows : public PageTest {
 protected:
     std::shared_ptr<Record> install(servicegui::VendorHost h = settings())
     {
-        return record = installRecordingHost(std::move(h), temp / "Updates");
+        return record = useRecordingHost(std::move(h), temp / "Updates");
     }
     static servicegui::VendorHost settings()
     {
@@ -95,7 +95,7 @@ TEST_F(VendorWindows, AboutBoxGeometryFollowsTheIcon)
         auto h = settings();
         h.ProgramIcon = c.icon;
         install(h);
-        AboutWindowHVX about;
+        AboutWindowHVX about(host);
         const int dh = c.icon.isNull() ? 0 : c.icon.height();
         EXPECT_EQ(about.size(), QSize(416, 188 + dh));
         EXPECT_EQ(about.txtProgramName->geometry(), QRect(0, 14 + dh, 416, 22));
@@ -112,7 +112,7 @@ TEST_F(VendorWindows, AboutBoxGeometryFollowsTheIcon)
 TEST_F(VendorWindows, AboutBoxTextsAreFilledAndPlain)
 {
     install();
-    AboutWindowHVX about;
+    AboutWindowHVX about(host);
     EXPECT_EQ(about.windowTitle(), "About Velistra");
     EXPECT_EQ(about.txtProgramName->text(), "Velistra");
     EXPECT_EQ(about.txtVersion->text(), "v10.2 Release 1");
@@ -127,14 +127,14 @@ TEST_F(VendorWindows, AboutBoxTextsAreFilledAndPlain)
     h.ProgramYear.clear();
     h.CompanyName.clear();
     install(h);
-    AboutWindowHVX empty;
+    AboutWindowHVX empty(host);
     EXPECT_EQ(empty.txtCopyright->text(), QString::fromUtf8("Copyright \u00A9  "));
 }
 
 TEST_F(VendorWindows, AboutBoxLinksOpenTheirOwnAddresses)
 {
     install();
-    AboutWindowHVX about;
+    AboutWindowHVX about(host);
     hover(about.txtLink, true);
     EXPECT_TRUE(about.txtLink->font().underline());
     EXPECT_EQ(about.txtLink->cursor().shape(), Qt::PointingHandCursor);
@@ -149,7 +149,7 @@ TEST_F(VendorWindows, AboutBoxLinksOpenTheirOwnAddresses)
     h.CompanyUrl.clear();
     h.FeedbackPictureUrl.clear();
     install(h);
-    AboutWindowHVX bare;
+    AboutWindowHVX bare(host);
     hover(bare.txtLink, true);
     EXPECT_FALSE(bare.txtLink->font().underline());
     hover(bare.canProgramIcon, true);
@@ -172,7 +172,7 @@ TEST_F(VendorWindows, OfferPageShowsTheOfferAsPlainText)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.freeOrPaid);
-        auto *page = new UpdateAvailiableWindowHVX(c.free, c.version, c.notes, "https://h/u.deb", c.force);
+        auto *page = new UpdateAvailiableWindowHVX(host, c.free, c.version, c.notes, "https://h/u.deb", c.force);
         page->Show(true);
         EXPECT_EQ(page->size(), QSize(602, 411));
         EXPECT_EQ(page->txtHeadline->text(), "A new version of Velistra is available!");
@@ -198,7 +198,7 @@ TEST_F(VendorWindows, OfferPageShowsTheOfferAsPlainText)
 TEST_F(VendorWindows, TheReleaseNotesShowTheKeyboard)
 {
     install();
-    auto *page = new UpdateAvailiableWindowHVX(true, "10.3", "Faster.", "https://h/u.deb", false);
+    auto *page = new UpdateAvailiableWindowHVX(host, true, "10.3", "Faster.", "https://h/u.deb", false);
     page->Show(true);
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -240,14 +240,14 @@ TEST_P(VendorPagesAtFontSize, NoTextIsCut)
 {
     install();
     PrefsFolder prefs(temp / "data");
-    auto *licence = new EulaWindowHVX();
+    auto *licence = new EulaWindowHVX(host);
     licence->Show(true);
     QCoreApplication::processEvents();
     {
         SCOPED_TRACE("licence");
         support::expectTextsWhole(licence);
     }
-    auto *offer = new UpdateAvailiableWindowHVX(true, "10.2 Release 2", "Faster.", "https://h/u.deb", false);
+    auto *offer = new UpdateAvailiableWindowHVX(host, true, "10.2 Release 2", "Faster.", "https://h/u.deb", false);
     offer->Show(true);
     QCoreApplication::processEvents();
     SCOPED_TRACE("update offer");
@@ -259,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(Points, VendorPagesAtFontSize, ::testing::Values(9, 11,
 TEST_F(VendorWindows, RemindMeLaterGoesOnToTheMainRoad)
 {
     install();
-    auto *page = new UpdateAvailiableWindowHVX(true, "10.3", "", "https://h/u.deb", false);
+    auto *page = new UpdateAvailiableWindowHVX(host, true, "10.3", "", "https://h/u.deb", false);
     page->Show(true);
     page->btnSkip->click();
     EXPECT_EQ(record->mainWindowOpened, 1);
@@ -270,7 +270,7 @@ TEST_F(VendorWindows, LicenceTextHasItsTenBlocks)
 {
     install();
     PrefsFolder prefs(temp / "data");
-    auto *page = new EulaWindowHVX();
+    auto *page = new EulaWindowHVX(host);
     page->Show(true);
     EXPECT_EQ(page->size(), QSize(455, 477));
     EXPECT_TRUE(page->txtEula->isReadOnly());
@@ -302,7 +302,7 @@ TEST_F(VendorWindows, LicenceTextHasItsTenBlocks)
     auto h = settings();
     h.EulaText = "#Program# <i>own</i>\n";
     install(h);
-    auto *own = new EulaWindowHVX();
+    auto *own = new EulaWindowHVX(host);
     own->Show(true);
     EXPECT_EQ(own->txtEula->toPlainText(), "#Program# <i>own</i>\n");
 }
@@ -314,7 +314,7 @@ TEST_F(VendorWindows, ReturnAgreesStoresTheAgreementThenChecksForUpdates)
     install(h);
     PrefsFolder prefs(temp / "data");
     service::VendorSettings::Install({});
-    auto *page = new EulaWindowHVX();
+    auto *page = new EulaWindowHVX(host);
     page->Show(true);
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -341,7 +341,7 @@ TEST_F(VendorWindows, WithoutAServiceAgreeGoesStraightOn)
 {
     install(); // no service address
     PrefsFolder prefs(temp / "data");
-    auto *page = new EulaWindowHVX();
+    auto *page = new EulaWindowHVX(host);
     page->Show(true);
     page->btnOk->click();
     EXPECT_TRUE(core::HVXPrefs::IsEulaAccepted());
@@ -355,7 +355,7 @@ TEST_F(VendorWindows, LicenceSurvivesMaximiseAndRestore)
 {
     install();
     PrefsFolder prefs(temp / "data");
-    auto *page = new EulaWindowHVX();
+    auto *page = new EulaWindowHVX(host);
     page->Show(true);
     QCoreApplication::processEvents();
     const QRect text(6, 154, 443, 280), disagree(6, 449, 80, 20), agree(369, 449, 80, 20);
@@ -386,7 +386,7 @@ TEST_F(VendorWindows, AgreementThatCannotBeStoredIsShownAndThePageStays)
     // The data folder cannot be made: a file stands where it would go.
     support::writeFile(temp / "blocked", std::string("a file"));
     PrefsFolder prefs(temp / "blocked");
-    auto *page = new EulaWindowHVX();
+    auto *page = new EulaWindowHVX(host);
     page->Show(true);
     page->btnOk->click();
     ASSERT_EQ(record->messages.size(), 1);
@@ -398,7 +398,7 @@ TEST_F(VendorWindows, DisagreeQuitsWithoutStoringOrSending)
 {
     install();
     PrefsFolder prefs(temp / "data");
-    auto *page = new EulaWindowHVX();
+    auto *page = new EulaWindowHVX(host);
     page->Show(true);
     page->btnCancel->click();
     EXPECT_EQ(record->quits, std::vector<servicegui::QuitKind>{servicegui::QuitKind::LicenceDeclined});
