@@ -14,6 +14,7 @@
 #include "pages/winBasic.h"
 #include "pages/winNotCompatible.h"
 #include "pages/winSelectIDevice.h"
+#include "support/AppFontSize.h"
 #include "support/TextsWhole.h"
 
 #include <QAbstractButton>
@@ -37,20 +38,6 @@ namespace {
 
 class FontSize : public PagesOnWindow, public ::testing::WithParamInterface<int> {
 protected:
-    void SetUp() override
-    {
-        m_font = QApplication::font();
-        QFont larger = m_font;
-        larger.setPointSize(GetParam());
-        QApplication::setFont(larger);
-        PagesOnWindow::SetUp();
-    }
-    void TearDown() override
-    {
-        PagesOnWindow::TearDown();
-        QApplication::setFont(m_font);
-    }
-
     void expectPageWhole(QWidget *page)
     {
         // The toolbar lays its new commands out at its next layout pass.
@@ -71,7 +58,8 @@ protected:
     }
 
 private:
-    QFont m_font;
+    // Made before the window (in SetUp), gone after it.
+    support::AppFontSize m_font{GetParam()};
 };
 
 TEST_P(FontSize, TheRoadsPages)

@@ -13,6 +13,7 @@
 #include "service/gui/DownloadUpdateWindowHVX.h"
 #include "service/gui/EulaWindowHVX.h"
 #include "service/gui/UpdateAvailiableWindowHVX.h"
+#include "support/AppFontSize.h"
 #include "support/TestFiles.h"
 #include "support/TextsWhole.h"
 #include "window/MainWindowHVX.h"
@@ -217,23 +218,8 @@ TEST_F(VendorWindows, TheReleaseNotesShowTheKeyboard)
 
 // A larger desktop font cuts no text of the licence and update offer pages.
 class VendorPagesAtFontSize : public VendorWindows, public ::testing::WithParamInterface<int> {
-protected:
-    void SetUp() override
-    {
-        m_font = QApplication::font();
-        QFont larger = m_font;
-        larger.setPointSize(GetParam());
-        QApplication::setFont(larger);
-        VendorWindows::SetUp();
-    }
-    void TearDown() override
-    {
-        VendorWindows::TearDown();
-        QApplication::setFont(m_font);
-    }
-
-private:
-    QFont m_font;
+    // Made before the windows (in SetUp), gone after them.
+    support::AppFontSize m_font{GetParam()};
 };
 
 TEST_P(VendorPagesAtFontSize, NoTextIsCut)
